@@ -12,6 +12,41 @@ float damping_scale(float m) { return std::clamp(m, 0.0f, 2.0f); }
 // bound as the compression nears travel + air gap (the stop comes first).
 constexpr double fork_air_constant = 82.46169;
 
+// The suspension's forces go on the two bodies of each joint directly.
+// Driving the joint's motor toward +-1000 with the force as its limit (the
+// textbook way) delivers exactly the same push, since such a motor row
+// always sits at its bound, but it hands the constraint solver two more
+// bounded rows per bike every step, and those rows are where the step's
+// time goes.
+
+// `f` lb along a slider's axis, extending it: +f on the first body, -f on
+// the second, both through the midpoint of their centres, which is where
+// the slider's own motor acts.
+void push_along_slider(dJointID slider, double f) {
+  if (f == 0 || !std::isfinite(f)) return;
+  dBodyID a = dJointGetBody(slider, 0), b = dJointGetBody(slider, 1);
+  if (!a || !b) return;
+  dVector3 axis;
+  dJointGetSliderAxis(slider, axis);
+  const dReal* pa = dBodyGetPosition(a);
+  const dReal* pb = dBodyGetPosition(b);
+  const double mid[3] = {(pa[0] + pb[0]) / 2, (pa[1] + pb[1]) / 2, (pa[2] + pb[2]) / 2};
+  dBodyAddForceAtPos(a, f * axis[0], f * axis[1], f * axis[2], mid[0], mid[1], mid[2]);
+  dBodyAddForceAtPos(b, -f * axis[0], -f * axis[1], -f * axis[2], mid[0], mid[1], mid[2]);
+}
+
+// `t` ft lb about a hinge's axis, opening it: +t on the first body, -t on
+// the second.
+void twist_about_hinge(dJointID hinge, double t) {
+  if (t == 0 || !std::isfinite(t)) return;
+  dBodyID a = dJointGetBody(hinge, 0), b = dJointGetBody(hinge, 1);
+  if (!a || !b) return;
+  dVector3 axis;
+  dJointGetHingeAxis(hinge, axis);
+  dBodyAddTorque(a, t * axis[0], t * axis[1], t * axis[2]);
+  dBodyAddTorque(b, -t * axis[0], -t * axis[1], -t * axis[2]);
+}
+
 }  // namespace
 
 void set_fork(Bike& bike, float compression, float rebound, float spring, float preload,
@@ -83,10 +118,6 @@ double shock_torque(const Bike& bike) {
 }
 
 void suspension_step(Bike& bike) {
-  double f = fork_force(bike);
-  dJointSetSliderParam(bike.joints[joint_fork_slide], dParamVel, f >= 0 ? 1000 : -1000);
-  dJointSetSliderParam(bike.joints[joint_fork_slide], dParamFMax, std::fabs(f));
-  double t = shock_torque(bike);
-  dJointSetHingeParam(bike.joints[joint_swingarm_pivot], dParamVel, t >= 0 ? 1000 : -1000);
-  dJointSetHingeParam(bike.joints[joint_swingarm_pivot], dParamFMax, std::fabs(t));
+  push_along_slider(bike.joints[joint_fork_slide], fork_force(bike));
+  twist_about_hinge(bike.joints[joint_swingarm_pivot], shock_torque(bike));
 }

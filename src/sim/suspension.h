@@ -28,6 +28,7 @@ float shock_preload_display(const BikeModel& model, float t);
 double fork_force(const Bike& bike);
 double shock_torque(const Bike& bike);
 
-// Drives the fork slider's and swingarm pivot's motors with them. Runs every
+// Puts them on the bodies of the fork slider and the swingarm pivot, as
+// the joints' motors driven at +-1000 with them as limit would. Runs every
 // step for every locally simulated bike, crashed or not.
 void suspension_step(Bike& bike);

@@ -215,8 +215,9 @@ TEST(Riding, SameSceneSameStatesBitForBit) {
   // edge search began to settle on edges along the grid instead of
   // stopping short of them (and once more, by rounding alone, when edges
   // that pass below the core circle took one bracketed search instead of
-  // two Newton searches).
-  EXPECT_EQ(first, "aee7375fe06fb17923a60ef0db88cadaab5ff19a");
+  // two Newton searches, and when the suspension's forces went onto the
+  // bodies instead of through the joints' motors).
+  EXPECT_EQ(first, "ebd5ec145126c2014817626d81bd4410bd990346");
 }
 
 }  // namespace

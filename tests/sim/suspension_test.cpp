@@ -42,10 +42,37 @@ TEST_F(SuspensionTest, ForkForceFromSpringPreloadAndAir) {
   pose(bike, -0.5, 0);
   air = 82.46169 * ((1 + s.fork_air_gap) / (1 + s.fork_air_gap - 0.5) - 1);
   EXPECT_NEAR(fork_force(bike), (s.fork_preload + 0.5) * s.fork_spring + air, 1e-2);
+}
+
+// The step pushes the fork's two bodies apart along the slider and twists
+// the swingarm against the frame, with equal and opposite forces and no
+// motor rows left for the solver.
+TEST_F(SuspensionTest, StepPutsEqualAndOppositeForcesOnTheJointsBodies) {
+  Bike& bike = make_bike();
+  pose(bike, -0.5, -0.3);
+  clear_bike_forces(bike);
+  const double f = fork_force(bike), t = shock_torque(bike);
+  ASSERT_GT(f, 0);
+  ASSERT_GT(t, 0);
   suspension_step(bike);
-  EXPECT_EQ(dJointGetSliderParam(bike.joints[joint_fork_slide], dParamVel), 1000);
-  EXPECT_NEAR(dJointGetSliderParam(bike.joints[joint_fork_slide], dParamFMax), fork_force(bike),
-              1e-9);
+
+  dVector3 axis;
+  dJointGetSliderAxis(bike.joints[joint_fork_slide], axis);
+  const dReal* upper = dBodyGetForce(bike.bodies[body_fork_upper]);
+  const dReal* lower = dBodyGetForce(bike.bodies[body_fork_lower]);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(upper[k], f * axis[k], 1e-9);
+    EXPECT_NEAR(lower[k], -f * axis[k], 1e-9);
+  }
+  dJointGetHingeAxis(bike.joints[joint_swingarm_pivot], axis);
+  const dReal* arm = dBodyGetTorque(bike.bodies[body_swingarm]);
+  const dReal* frame = dBodyGetTorque(bike.bodies[body_frame]);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(arm[k], t * axis[k], 1e-9);
+    EXPECT_NEAR(frame[k], -t * axis[k], 1e-9);
+  }
+  EXPECT_EQ(dJointGetSliderParam(bike.joints[joint_fork_slide], dParamFMax), 0);
+  EXPECT_EQ(dJointGetHingeParam(bike.joints[joint_swingarm_pivot], dParamFMax), 0);
 }
 
 TEST_F(SuspensionTest, AirTermAtFullTravelWithTheSmallestGap) {
