@@ -28,11 +28,14 @@ struct TerrainHit {
 // returns a zero or non-finite vector.
 Vec3 clean_terrain_normal(Vec3 normal);
 
-// Calls `test(triangle)` for both triangles of every cell under the
-// rectangle of half sides `reach_x` and `reach_z` around world (x, z):
-// cells i from floor((x - reach_x) / spacing) up to, not including,
-// ceil((x + reach_x) / spacing), and j likewise over z. `test` returns a TerrainHit; the deepest
-// one with depth above 0 is returned (the first on a tie) with its normal cleaned. Nothing is
+// Calls `test(triangle, depth_to_beat)` for both triangles of every cell
+// under the rectangle of half sides `reach_x` and `reach_z` around world
+// (x, z): cells i from floor((x - reach_x) / spacing) up to, not
+// including, ceil((x + reach_x) / spacing), and j likewise over z. `test`
+// returns a TerrainHit; the deepest one with depth above 0 is returned (the
+// first on a tie) with its normal cleaned. `depth_to_beat` is the depth of
+// the deepest hit so far (0 before any): a test that can tell its triangle
+// gives no deeper hit may return no hit at once, which changes nothing. Nothing is
 // visited on an empty field, for a non-finite position or reach, or when a reach is not above 0.
 // The walk is limited to `max_walk_cells` cells per axis around the shape, so absurd radii from bad
 // data cannot stall a step.
@@ -100,7 +103,7 @@ TerrainHit walk_terrain(const HeightField& field, double x, double z, double rea
     for (int i = i0; i < i1; ++i) {
       CellTriangles cell = cell_triangles(field, i, j);
       for (const TerrainTriangle* tri : {&cell.a, &cell.b}) {
-        TerrainHit hit = test(*tri);
+        TerrainHit hit = test(*tri, best.depth);
         if (hit.depth > 0 && hit.depth > best.depth) best = hit;
       }
     }

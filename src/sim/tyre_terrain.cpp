@@ -268,12 +268,15 @@ double distance_bound(const Setup& s) {
   return std::max(bound, std::sqrt(height * height + out * out) - s.R);
 }
 
-TerrainHit general_case(const Setup& s) {
+// The tyre against the triangle by the nearest feature, for a hit deeper
+// than `depth_to_beat` (0 for any hit).
+TerrainHit general_case(const Setup& s, double depth_to_beat) {
   // The feature search below is the costly part of a wheel's terrain test,
-  // and most triangles under a wheel lie clearly beyond its tube: those
-  // are let go first. The margin is far above rounding, so a triangle let
-  // go is one the search would have reported without contact.
-  if (distance_bound(s) > s.r + touch_distance) return {};
+  // and most triangles under a wheel lie clearly beyond its tube, or too
+  // far from it to touch deeper than a triangle already met: those are let
+  // go first. The margin is far above rounding, so a triangle let go is one
+  // whose hit, if any, the walk would not have kept.
+  if (distance_bound(s) > s.r - std::max(depth_to_beat, 0.0) + touch_distance) return {};
   Feature f;
   for (int k = 0; k < 3; ++k) search_edge(s, k, f);
   for (int k = 0; k < 3; ++k) search_corner(s, k, f);
@@ -297,10 +300,10 @@ TerrainHit general_case(const Setup& s) {
 
 // The core circle cuts the plane; X is where the circle's steepest
 // diameter meets it.
-TerrainHit circle_cuts_plane(const Setup& s, Vec3 d, Vec3 P1) {
+TerrainHit circle_cuts_plane(const Setup& s, Vec3 d, Vec3 P1, double depth_to_beat) {
   TerrainHit hit;
-  double dn = dot(d, s.N);                // negative whenever the circle cuts the plane
-  if (!(dn < 0)) return general_case(s);  // only rounding gets here
+  double dn = dot(d, s.N);  // negative whenever the circle cuts the plane
+  if (!(dn < 0)) return general_case(s, depth_to_beat);  // only rounding gets here
   Vec3 X = s.c + d * (dot(s.v[0] - s.c, s.N) / dn);
   if (!outside_any_edge(s, X)) {
     hit.depth = -dot(P1 - s.v[0], s.n_hat) + s.r;
@@ -323,7 +326,7 @@ TerrainHit circle_cuts_plane(const Setup& s, Vec3 d, Vec3 P1) {
     hit.depth = s.r - touch_distance;
     return hit;
   }
-  return general_case(s);
+  return general_case(s, depth_to_beat);
 }
 
 // A quick exact rejection: with the hub on or above the face's plane,
@@ -350,8 +353,9 @@ bool inside_vertical_prism(const Setup& s, Vec3 p) {
   return true;
 }
 
-// The torus against one triangle, for a valid wheel.
-TerrainHit wheel_triangle(const Wheel& wheel, Vec3 v0, Vec3 v1, Vec3 v2) {
+// The torus against one triangle, for a valid wheel. A hit no deeper than
+// `depth_to_beat` may be reported as none.
+TerrainHit wheel_triangle(const Wheel& wheel, Vec3 v0, Vec3 v1, Vec3 v2, double depth_to_beat) {
   TerrainHit none;
   if (!finite(v0) || !finite(v1) || !finite(v2)) return none;
   Setup s;
@@ -385,14 +389,14 @@ TerrainHit wheel_triangle(const Wheel& wheel, Vec3 v0, Vec3 v1, Vec3 v2) {
 
   TerrainHit hit;
   if (p1_below && !p2_below) {
-    hit = circle_cuts_plane(s, d, P1);
+    hit = circle_cuts_plane(s, d, P1, depth_to_beat);
   } else if (p1_below) {
     if (inside_vertical_prism(s, s.c)) {
       hit.depth = 2 * s.R;
       hit.normal = {0, 1, 0};
       hit.point = P1;
     } else {
-      hit = general_case(s);
+      hit = general_case(s, depth_to_beat);
     }
   } else if (!outside_any_edge(s, P1)) {
     Vec3 P1_on_plane = P1 - s.n_hat * dot(P1 - v0, s.n_hat);
@@ -400,7 +404,7 @@ TerrainHit wheel_triangle(const Wheel& wheel, Vec3 v0, Vec3 v1, Vec3 v2) {
     hit.normal = s.n_hat;
     hit.point = nearest_circle_point(s, P1_on_plane) - s.n_hat * s.r;
   } else {
-    hit = general_case(s);
+    hit = general_case(s, depth_to_beat);
   }
   if (!(hit.depth > 0) || !finite(hit.point) || !finite(hit.normal)) return none;
   hit.found = true;
@@ -412,7 +416,7 @@ TerrainHit wheel_triangle(const Wheel& wheel, Vec3 v0, Vec3 v1, Vec3 v2) {
 TerrainHit torus_triangle(const Torus& torus, Vec3 v0, Vec3 v1, Vec3 v2) {
   Wheel wheel;
   if (!wheel_of(torus, wheel)) return {};
-  return wheel_triangle(wheel, v0, v1, v2);
+  return wheel_triangle(wheel, v0, v1, v2, 0);
 }
 
 TerrainHit torus_terrain(const HeightField& field, const Torus& torus) {
@@ -429,8 +433,9 @@ TerrainHit torus_terrain(const HeightField& field, const Torus& torus) {
   };
   double bottom = wheel.c.y - extent(a.y);
   return walk_terrain(field, wheel.c.x, wheel.c.z, extent(a.x) + clear_margin,
-                      extent(a.z) + clear_margin, bottom, [&](const TerrainTriangle& t) {
-                        return wheel_triangle(wheel, t.v[0], t.v[1], t.v[2]);
+                      extent(a.z) + clear_margin, bottom,
+                      [&](const TerrainTriangle& t, double depth_to_beat) {
+                        return wheel_triangle(wheel, t.v[0], t.v[1], t.v[2], depth_to_beat);
                       });
 }
 
