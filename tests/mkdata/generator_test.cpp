@@ -139,6 +139,29 @@ TEST(Lines, SegmentsHoldRidableLinesAndExpertsAreFastest) {
   }
 }
 
+// The field leaves the gate in lanes: the first stretch's lines still
+// spread across the track where they end, and each has its continuation in
+// the second stretch (that every line connects to a next one, the data
+// read-back test holds).
+TEST(Lines, TheFieldKeepsItsLanesOverTheFirstStretch) {
+  for (const BuiltTrack& t : tracks()) {
+    SCOPED_TRACE(t.desc.folder);
+    auto segs = seed_lines(t.line, t.profile, t.terrain, t.gates, t.surfaces, kSkills[2]);
+    ASSERT_GE(segs.size(), 4u);
+    const std::size_t n = segs[0].size();
+    EXPECT_GT(segs[1].size(), n) << "a continuation per lane, then the lap lines";
+    double lo = 1e9, hi = -1e9;
+    const CentrePoint& gate = t.line.at(t.profile.start_s);
+    for (const SeedLine& l : segs[0]) {
+      const SeedPoint& end = l.points.back();
+      double across = (end.x - gate.x) * -gate.tz + (end.z - gate.z) * gate.tx;
+      lo = std::min(lo, across);
+      hi = std::max(hi, across);
+    }
+    EXPECT_GT(hi - lo, 8) << "the lanes' ends span the track (merged they would meet)";
+  }
+}
+
 TEST(Lines, AirborneSamplesAreStoredWithNegativeSpeed) {
   const BuiltTrack& venloop = tracks().front();
   auto segs = seed_lines(venloop.line, venloop.profile, venloop.terrain, venloop.gates,

@@ -30,8 +30,6 @@ P2 catmull_rom(P2 p0, P2 p1, P2 p2, P2 p3, double u) {
   return lerp(b1, b2, (t - t1) / (t2 - t1));
 }
 
-double smoothstep(double t) { return t * t * (3 - 2 * t); }
-
 }  // namespace
 
 double Centreline::wrap(double s) const {

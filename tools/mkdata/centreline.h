@@ -3,6 +3,7 @@
 // points, resampled at equal steps of arc length so that everything laid
 // along it (features, gates, lines) can be addressed by distance s.
 
+#include <algorithm>
 #include <vector>
 
 #include "track_desc.h"
@@ -44,6 +45,13 @@ Centreline build_centreline(const std::vector<ControlPoint>& points, double step
 inline void offset_point(const CentrePoint& p, double u, double& x, double& z) {
   x = p.x - p.tz * u;
   z = p.z + p.tx * u;
+}
+
+// 0 below t = 0, 1 above t = 1, and a smooth S between: for blending
+// heights and offsets in and out along the line.
+inline double smoothstep(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return t * t * (3 - 2 * t);
 }
 
 }  // namespace mkdata

@@ -26,6 +26,11 @@ constexpr double kStartBehind = 4.2;        // frame body behind the starting li
 constexpr double kSteadyBeforeLip = 3;      // seconds at the lip speed before a take-off
 constexpr double kSettleAfterLanding = 40;  // feet of braking room after a landing
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Start lanes: the share of the track's width (less 5 ft at each edge)
+// that the field keeps across it over the first stretch, and the distance
+// over which a rider moves from his starting spot into his lane.
+constexpr double kLaneShare = 0.6;
+constexpr double kLaneEntry = 40;
 
 enum class LineKind { kCentre, kInside, kOutside };
 
@@ -343,6 +348,57 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
   const int start_index = line.index(profile.start_s - kStartBehind);
   const double start_s0 = profile.start_s - line.step * std::lround(kStartBehind / line.step);
 
+  // The first two stretches: one line from every starting position. Each
+  // keeps its place across the field over the first stretch, in a lane
+  // that narrows with the track, and merges into the middle over the
+  // second: 40 bikes steered onto one line within a hundred feet of the
+  // gate fell over one another. These come first in the second stretch's
+  // list: of lines that score alike a robot takes the earlier one, and the
+  // one continuing its lane is there.
+  {
+    const CentrePoint& sp = line.at(profile.start_s);
+    auto across = [&](const StartSpot& spot) {
+      return (spot.x - sp.x) * -sp.tz + (spot.z - sp.z) * sp.tx;
+    };
+    double span = 1;
+    for (const StartSpot& spot : gates.starts) span = std::max(span, std::fabs(across(spot)));
+    const std::vector<double> centre = lap_offsets(line, gates, LineKind::kCentre);
+    const double first = gate_rel(0) + kStartBehind;
+    const double second = gate_rel(std::min(1, g - 1)) + kStartBehind;
+    for (const StartSpot& spot : gates.starts) {
+      double u0 = across(spot);
+      double lane = u0 / span * kLaneShare;
+      Run r;
+      r.first = start_index;
+      r.s0 = start_s0;
+      r.count = static_cast<int>((gate_rel(std::min(2, g - 1)) + kStartBehind + 20) / line.step);
+      r.u.resize(r.count);
+      for (int k = 0; k < r.count; ++k) {
+        const double along = k * line.step;
+        const std::size_t i = static_cast<std::size_t>(wrap_index(r.first + k, n));
+        double room = std::max(0.0, line.points[i].width / 2 - 5);
+        double in_lane = std::clamp(lane * room, -std::fabs(u0), std::fabs(u0));
+        double enter = smoothstep((along - kStartBehind) / kLaneEntry);
+        double merge = second > first ? smoothstep((along - first) / (second - first)) : 1;
+        r.u[k] = (u0 * (1 - enter) + in_lane * enter) * (1 - merge) + centre[i] * merge;
+      }
+      ride(r, line, profile, surfaces, skill, false, 0, whoops_cap);
+      double t1 = time_at_s(r, profile.start_s + gate_rel(0) - kWheelAhead, line.step);
+      if (g < 2) {
+        add_unique(segments[0],
+                   {sample(r, line, profile, terrain, skill, 0, t1), ticks(t1), ticks(2 * t1)});
+        continue;
+      }
+      double t2 = time_at_s(r, profile.start_s + gate_rel(1) - kWheelAhead, line.step);
+      double t3 =
+          g > 2 ? time_at_s(r, profile.start_s + gate_rel(2) - kWheelAhead, line.step) : 2 * t2 - t1;
+      add_unique(segments[0],
+                 {sample(r, line, profile, terrain, skill, 0, t1), ticks(t1), ticks(t2)});
+      add_unique(segments[1], {sample(r, line, profile, terrain, skill, t1, t2), ticks(t2 - t1),
+                               ticks(t3 - t1)});
+    }
+  }
+
   // First lap from the gate, one run per line kind.
   for (LineKind kind : kinds) {
     std::vector<double> lap = lap_offsets(line, gates, kind);
@@ -363,33 +419,6 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
       add_unique(
           segments[static_cast<std::size_t>(k)],
           {sample(r, line, profile, terrain, skill, t0, t1), ticks(t1 - t0), ticks(t2 - t0)});
-    }
-  }
-
-  // The first stretch: one line from every starting position, merging
-  // into the middle of the track before the first checkpoint.
-  {
-    std::vector<double> centre = lap_offsets(line, gates, LineKind::kCentre);
-    double merge = std::min(0.6 * gate_rel(0), 250.0);
-    const CentrePoint& sp = line.at(profile.start_s);
-    for (const StartSpot& spot : gates.starts) {
-      double u0 = (spot.x - sp.x) * -sp.tz + (spot.z - sp.z) * sp.tx;
-      Run r;
-      r.first = start_index;
-      r.s0 = start_s0;
-      r.count = static_cast<int>((gate_rel(std::min(1, g - 1)) + kStartBehind + 20) / line.step);
-      r.u.resize(r.count);
-      for (int k = 0; k < r.count; ++k) {
-        double d = std::clamp((k * line.step - kStartBehind) / merge, 0.0, 1.0);
-        double w = d * d * (3 - 2 * d);
-        r.u[k] = u0 * (1 - w) + centre[static_cast<std::size_t>(wrap_index(r.first + k, n))] * w;
-      }
-      ride(r, line, profile, surfaces, skill, false, 0, whoops_cap);
-      double t1 = time_at_s(r, profile.start_s + gate_rel(0) - kWheelAhead, line.step);
-      double t2 =
-          g > 1 ? time_at_s(r, profile.start_s + gate_rel(1) - kWheelAhead, line.step) : 2 * t1;
-      add_unique(segments[0],
-                 {sample(r, line, profile, terrain, skill, 0, t1), ticks(t1), ticks(t2)});
     }
   }
 

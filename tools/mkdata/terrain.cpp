@@ -13,11 +13,6 @@ namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180;
 
-double smoothstep(double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
-
 // Centreline samples near every bucket of the field, so the nearest-point
 // search looks at a short list instead of the whole lap.
 struct NearLists {
