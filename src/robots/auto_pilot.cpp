@@ -281,7 +281,9 @@ void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
     pilot.recovery = 3;
     return;
   }
-  in.dab = 0;
+  // Slow enough to ride upright, the robot also puts a foot down: a robot
+  // held up behind another would otherwise topple over where it waits.
+  in.dab = b.v < 7.5 && !b.crashed ? 1 : 0;
   pilot.progress = path_progress(pilot, b.pilot_frame);
   int i = static_cast<int>(pilot.progress);
   double frac = pilot.progress - i;
@@ -406,7 +408,8 @@ void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
   in.throttle = b.crashed ? 0 : static_cast<float>(throttle);
 }
 
-void recover(AutoPilot& pilot, const PilotSession& s, const BikeView& b, RiderInput& in) {
+void recover(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
+             RiderInput& in) {
   Bike& bike = *b.bike;
   auto& path = pilot.path;
   int n = static_cast<int>(path.size());
@@ -428,6 +431,14 @@ void recover(AutoPilot& pilot, const PilotSession& s, const BikeView& b, RiderIn
     double max_lean = recovery_max_lean(v);
     if (v < 10) in.dab = 1;
     double target = (v < 10 && std::fabs(lean) > 1.0 / 6) ? 5 : 15;
+    // Getting going again, the robot still keeps behind a bike that rides
+    // on in its way: riding into the queue it was caught in only knocks it
+    // over again. A bike standing still there is no queue to wait in.
+    Vec3 d = travel_direction(b.velocity);
+    int threat = find_threat(s, slot, b, d);
+    if (threat >= 0 && slot < static_cast<int>(s.progress.size()) &&
+        length(to_vec(dBodyGetLinearVel(s.bikes[threat]->bodies[body_frame]))) >= 2)
+      target = avoid_speed(s, s.progress[slot], b, d, 1e6, target, *s.bikes[threat]);
     Vec3 rel = point_position(p) - b.pilot_frame.position;
     double x = dot(rel, b.x_axis), z = dot(rel, b.z_axis);
     double want;
@@ -515,7 +526,7 @@ void auto_pilot(const PilotSession& s, int slot) {
     in.dab = 1;
   } else if (!gate_start(pilot, bike, s, b.crashed, in)) {
     if (pilot.recovery == 0) drive(pilot, s, slot, b, in);
-    if (pilot.recovery != 0) recover(pilot, s, b, in);
+    if (pilot.recovery != 0) recover(pilot, s, slot, b, in);
   }
   set_rider_input(bike, in);
 }
