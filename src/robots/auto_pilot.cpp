@@ -197,7 +197,9 @@ Vec3 travel_direction(Vec3 velocity) {
 
 // The nearest bike ahead whose box crosses ours; -1 when none.
 int find_threat(const PilotSession& s, int slot, const BikeView& b, Vec3 d) {
-  GroundBox mine = ground_box(b.pilot_frame.position, d, b.v);
+  const Vec3 me = b.pilot_frame.position;
+  GroundBox mine = ground_box(me, d, b.v);
+  const double my_reach = ground_box_reach(b.v);
   int threat = -1;
   double nearest = 0;
   for (int other = 0; other < static_cast<int>(s.bikes.size()); ++other) {
@@ -206,10 +208,14 @@ int find_threat(const PilotSession& s, int slot, const BikeView& b, Vec3 d) {
     dBodyID frame = ob->bodies[body_frame];
     Vec3 op = to_vec(dBodyGetPosition(frame));
     Vec3 ov = to_vec(dBodyGetLinearVel(frame));
+    // Most of the field is far away: boxes that cannot reach each other
+    // need no edge tests (1 ft to spare over rounding).
+    const double apart = my_reach + ground_box_reach(length(ov)) + 1;
+    const double dx = op.x - me.x, dz = op.z - me.z;
+    if (dx * dx + dz * dz > apart * apart) continue;
     Vec3 od = travel_direction(ov);
     GroundBox theirs = ground_box(op, od, length(ov));
     if (!boxes_cross(mine, theirs) && !inside_box(mine, op)) continue;
-    Vec3 me = b.pilot_frame.position;
     if (!(dot(op - me, d) < dot(me - op, od))) continue;
     double dist = length(op - me);
     if (threat < 0 || dist < nearest) {

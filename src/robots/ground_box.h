@@ -17,6 +17,11 @@ struct GroundBox {
 // direction of travel (horizontal).
 GroundBox ground_box(Vec3 position, Vec3 d, double v);
 
+// The radius around the bike's position (horizontally) that holds the
+// whole box of a bike moving at speed v: two bikes farther apart than the
+// sum of their reaches neither cross boxes nor stand in each other's box.
+double ground_box_reach(double v);
+
 // Whether edge k of one box crosses edge k of the other for some k: the
 // paths of two bikes that converge within the boxes' reach. Bikes side by
 // side on parallel courses never meet this way.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "robots/ground_box.h"
 
 namespace {
@@ -43,6 +45,20 @@ TEST(GroundBox, BikesInTheWayAndNotInTheWay) {
     EXPECT_EQ(boxes_cross(me, other), c.crossing) << c.what;
     EXPECT_EQ(boxes_cross(other, me), c.crossing) << c.what << " (seen from the other bike)";
     EXPECT_EQ(inside_box(me, {c.x, 1, c.z}), c.inside) << c.what;
+  }
+}
+
+// The reach must hold every corner at every heading and speed, a standing
+// bike's too: the threat search skips bikes beyond the two reaches.
+TEST(GroundBox, ReachHoldsTheWholeBox) {
+  const double speeds[] = {0, 0.5, 7.5, 40, 120};
+  for (double v : speeds) {
+    for (int k = 0; k < 16; ++k) {
+      const double a = k * 3.14159265358979 / 8;
+      const GroundBox b = box(3, -7, std::cos(a), std::sin(a), v);
+      for (const Vec3& c : b.corner)
+        EXPECT_LE(std::hypot(c.x - 3, c.z + 7), ground_box_reach(v) + 1e-9) << v << " " << k;
+    }
   }
 }
 
