@@ -4,8 +4,8 @@
 #include <poll.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "data/data_dirs.h"

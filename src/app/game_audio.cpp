@@ -43,7 +43,8 @@ void play_frame_sound(GameAudio& audio, const GameState& game,
 void record_tick_audio(GameAudio& audio) {
   if (!audio.recording || !audio.open) return;
   auto block = audio_read_back();
-  if (!block.empty() && std::fwrite(block.data(), 1, block.size(), audio.recording) != block.size()) {
+  if (!block.empty() &&
+      std::fwrite(block.data(), 1, block.size(), audio.recording) != block.size()) {
     korb_log("Can't write the audio recording: it stops here\n");
     std::fclose(audio.recording);
     audio.recording = nullptr;

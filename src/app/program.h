@@ -14,7 +14,7 @@
 
 struct Program {
   GameState game;
-  PhysicsWorld world;  // every session's bikes; made at start-up, destroyed at shutdown
+  PhysicsWorld world;          // every session's bikes; made at start-up, destroyed at shutdown
   CommandLineOptions options;  // this run's command line (loop-local state)
   RenderSettings render;       // renderer working values
   // Installed tracks, sorted by display name ignoring case; parallel to the

@@ -81,7 +81,6 @@ struct SessionRequest {
   LocalRider rider;
 };
 
-
 // `start_session`: ends the previous session and starts a new one on the
 // requested track. game.world must be set. False when the track cannot be
 // loaded (the previous bikes are gone then).

@@ -118,8 +118,7 @@ RiderInput launch(Bike& bike, double x, bool crashed) {
 }
 
 // The gate start. Returns false once the robot drives on its own.
-bool gate_start(AutoPilot& pilot, Bike& bike, const PilotSession& s, bool crashed,
-                RiderInput& in) {
+bool gate_start(AutoPilot& pilot, Bike& bike, const PilotSession& s, bool crashed, RiderInput& in) {
   double t = s.tick * s.step;
   double drop = s.drop_tick * s.step;
   if (t >= drop + kStaging) return false;
@@ -132,7 +131,8 @@ bool gate_start(AutoPilot& pilot, Bike& bike, const PilotSession& s, bool crashe
         pilot.reaction = static_cast<float>(std::min(t + 2 + 0.5 * random_unit_top(), kStaging));
     } else {
       in.throttle = 0;
-      if (t > pilot.reaction) pilot.reaction = static_cast<float>(-(t + 0.25 + 0.5 * random_unit_top()));
+      if (t > pilot.reaction)
+        pilot.reaction = static_cast<float>(-(t + 0.25 + 0.5 * random_unit_top()));
     }
     return true;
   }
@@ -145,8 +145,8 @@ bool gate_start(AutoPilot& pilot, Bike& bike, const PilotSession& s, bool crashe
       in.throttle = 0;
       return true;
     }
-    pilot.reaction = static_cast<float>(
-        drop + who.reaction_min + (who.reaction_max - who.reaction_min) * random_unit_top());
+    pilot.reaction = static_cast<float>(drop + who.reaction_min +
+                                        (who.reaction_max - who.reaction_min) * random_unit_top());
   }
   if (t < pilot.reaction) {
     in = hold_pose(bike, crashed);
@@ -230,8 +230,8 @@ int find_threat(const PilotSession& s, int slot, const BikeView& b, Vec3 d) {
 double avoid_speed(const PilotSession& s, LineRecorder& recorder, const BikeView& b, Vec3 d,
                    double rho, double target, const Bike& other) {
   double since_drop = std::min((s.tick - s.drop_tick) * s.step, 100.0);
-  double w = std::clamp((since_drop - 3) / 2, 0.0, 1.0) *
-             std::clamp((120 - since_drop) * 0.01, 0.0, 1.0);
+  double w =
+      std::clamp((since_drop - 3) / 2, 0.0, 1.0) * std::clamp((120 - since_drop) * 0.01, 0.0, 1.0);
   Vec3 side{d.z, 0, -d.x};
   Vec3 centre = b.pilot_frame.position + side * rho;
   dBodyID frame = other.bodies[body_frame];
@@ -279,8 +279,7 @@ int jump_ahead(const std::vector<LinePoint>& path, int i, int window) {
 
 double steer_base(const Bike& bike) { return steer_controller(bike, front_wheel_heading(bike)); }
 
-void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
-           RiderInput& in) {
+void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b, RiderInput& in) {
   Bike& bike = *b.bike;
   const auto& path = pilot.path;
   if ((s.tick - pilot.last_progress) * s.step > 3) {
@@ -294,8 +293,10 @@ void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
   int i = static_cast<int>(pilot.progress);
   double frac = pilot.progress - i;
   double v = b.v;
-  double target = std::fabs(clamped_point(path, i).speed) +
-                  (std::fabs(clamped_point(path, i + 1).speed) - std::fabs(clamped_point(path, i).speed)) * frac;
+  double target =
+      std::fabs(clamped_point(path, i).speed) +
+      (std::fabs(clamped_point(path, i + 1).speed) - std::fabs(clamped_point(path, i).speed)) *
+          frac;
 
   Vec3 here = b.pilot_frame.position;
   int jump = jump_ahead(path, i, 20);
@@ -310,10 +311,13 @@ void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
   double lean = roll_angle(b.frame);
   double roll_rate = dot(to_vec(dBodyGetAngularVel(b.frame)), b.z_axis);
   double weight = 32 * bike.total_mass;
-  double load_ratio = weight > 0 ? (bike.front_contact.feedback.f1[1] + bike.rear_contact.feedback.f1[1]) / weight : 0;
+  double load_ratio =
+      weight > 0 ? (bike.front_contact.feedback.f1[1] + bike.rear_contact.feedback.f1[1]) / weight
+                 : 0;
   double load = std::max(load_ratio - 1, 1.0);
   double tan_lean = std::tan(lean);
-  double rho = std::fabs(tan_lean) > 1e-9 ? -v * v / (32 * load * tan_lean) : (tan_lean < 0 ? 1e6 : -1e6);
+  double rho =
+      std::fabs(tan_lean) > 1e-9 ? -v * v / (32 * load * tan_lean) : (tan_lean < 0 ? 1e6 : -1e6);
   if (!std::isfinite(rho)) rho = 1e6;
   double roll_limit = kPi / load;
   double gain = 4;
@@ -323,7 +327,8 @@ void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
     target = avoid_speed(s, s.progress[slot], b, d, rho, target, *s.bikes[threat]);
 
   Vec3 aim;
-  const LineRecorder* recorder = slot < static_cast<int>(s.progress.size()) ? &s.progress[slot] : nullptr;
+  const LineRecorder* recorder =
+      slot < static_cast<int>(s.progress.size()) ? &s.progress[slot] : nullptr;
   if (!recorder || recorder->next_gate < 1) {
     aim = point_at(path, pilot.progress + 4);
   } else {
@@ -375,7 +380,8 @@ void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
   double scale = 1;
   bool front_down = bike.front_contact.depth > 0;
   const Vec3f& pv = bike.front_contact.point_velocity;
-  double slip = front_down ? std::sqrt(double(pv.x) * pv.x + double(pv.y) * pv.y + double(pv.z) * pv.z) : 0;
+  double slip =
+      front_down ? std::sqrt(double(pv.x) * pv.x + double(pv.y) * pv.y + double(pv.z) * pv.z) : 0;
   if (front_down) scale = std::clamp((16 - slip) / 16, 0.0, 1.0);
   if (v < 7.5) {
     want = 0;
@@ -414,8 +420,7 @@ void drive(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
   in.throttle = b.crashed ? 0 : static_cast<float>(throttle);
 }
 
-void recover(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b,
-             RiderInput& in) {
+void recover(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& b, RiderInput& in) {
   Bike& bike = *b.bike;
   auto& path = pilot.path;
   int n = static_cast<int>(path.size());

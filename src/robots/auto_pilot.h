@@ -27,15 +27,15 @@ struct AutoPilot {
   std::int32_t personality = 0;  // index into robot_personalities
   // Points still to ride, with up to 30 behind the bike. Owned.
   std::vector<LinePoint> path;
-  std::int32_t path_pos = 0;      // point the robot heads past (runs ahead of the bike)
-  std::int32_t next_segment = 0;  // segment number of the next line to append
+  std::int32_t path_pos = 0;       // point the robot heads past (runs ahead of the bike)
+  std::int32_t next_segment = 0;   // segment number of the next line to append
   std::int32_t last_progress = 0;  // tick at which path_pos last advanced
   std::int32_t recovery = 0;       // 0 driving; 3 when stuck, less 1 per advance
   // Start reaction moment in seconds since the session start; 0 = not
   // drawn; negative while the staging throttle blips run (minus the end of
   // the blip).
   float reaction = 0;
-  float last_throttle = 0;               // throttle after rate limiting, last tick
+  float last_throttle = 0;              // throttle after rate limiting, last tick
   std::int32_t speed_limited_tick = 0;  // last tick the friction limit cut the target speed
   // Where the bike is along the path (point index plus fraction), as the
   // last drive or recovery step found it; the line recorder slows the rest

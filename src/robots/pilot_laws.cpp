@@ -17,9 +17,10 @@ PedalCommand ground_speed_law(double v, double target, int gear, double engine_r
       c.throttle = static_cast<float>(std::clamp(1 - e, 0.0, 1.0));
     }
   }
-  c.clutch = gear > 0
-                 ? 1.0f
-                 : static_cast<float>(std::clamp((engine_rpm - (downshift_rpm - 1000)) / 1000, 0.0, 1.0));
+  c.clutch =
+      gear > 0
+          ? 1.0f
+          : static_cast<float>(std::clamp((engine_rpm - (downshift_rpm - 1000)) / 1000, 0.0, 1.0));
   return c;
 }
 
@@ -38,9 +39,7 @@ LaunchCommand launch_law(double x) {
   return c;
 }
 
-double desired_lean(double v, double r, double load) {
-  return std::atan2(-v * v / r, 32 * load);
-}
+double desired_lean(double v, double r, double load) { return std::atan2(-v * v / r, 32 * load); }
 
 double radius_to_target(double x, double y, double rho) {
   if (y <= 0) return x >= 0 ? 10 : -10;

@@ -161,9 +161,8 @@ int pick_next_line(AutoPilot& pilot, LineRecorder& recorder, LineStore& store,
     // A mark from a later tick was left by an earlier session (ticks start
     // again at 0): it counts as long ago rather than blocking the plan.
     std::int32_t since = context.tick - cells[r].last_picked;
-    double wait = cells[r].last_picked > context.tick
-                      ? 1.0
-                      : std::clamp(since * kTickSeconds / 3, 0.0, 1.0);
+    double wait =
+        cells[r].last_picked > context.tick ? 1.0 : std::clamp(since * kTickSeconds / 3, 0.0, 1.0);
     double total = score[r] * wait + match;
     if (debug_level >= 1)
       korb_log("auto pilot: picking %d score = %f match = %f last_picked = %f\n", r, score[r],

@@ -9,6 +9,8 @@
 // Numbers 20-39 ride 125s with the "elm" personality, 40-59 250s with "ash",
 // 60-79 250s with "elm" and 80-99 250s with "oak". Rider graphics cycle
 // through the variants so neighbours on the grid look different.
+// One roster entry a line.
+// clang-format off
 const std::array<RobotRosterEntry, kRosterSize> robot_roster = {{
     {"20", "elm", "kx125", 1, 2, 0, 0},
     {"21", "elm", "kx125", 2, 3, 0, 0},
@@ -91,6 +93,7 @@ const std::array<RobotRosterEntry, kRosterSize> robot_roster = {{
     {"98", "oak", "rmz250(2009)", 1, 1, 1, 1},
     {"99", "oak", "rmz250(2009)", 2, 2, 2, 2},
 }};
+// clang-format on
 
 void shuffle_roster(std::array<int, kRosterSize>& identities) {
   for (int n = 0; n < kRosterSize; ++n) identities[n] = n;

@@ -206,7 +206,8 @@ bool shape_shape(PhysicsWorld& world, Part& a, Part& b, bool force_mode) {
       if (clearly_apart(sa, sb)) return;
       touched = sphere_contact(world, {a.body, &sa}, {b.body, &sb}, force_mode, nullptr) || touched;
     };
-    for (std::uint64_t m = near_a; m; m &= m - 1) pair(static_cast<std::size_t>(std::countr_zero(m)));
+    for (std::uint64_t m = near_a; m; m &= m - 1)
+      pair(static_cast<std::size_t>(std::countr_zero(m)));
     for (std::size_t j = masked; j < b.count; ++j) pair(j);
   }
   return touched;
@@ -404,8 +405,7 @@ void crowd_contacts(std::span<Bike* const> bikes, int tick) {
   // per pair.
   constexpr std::size_t held = 64;
   std::array<BikeParts, held> records;
-  for (std::size_t i = 0; i < std::min(bikes.size(), held); ++i)
-    records[i] = bike_parts(*bikes[i]);
+  for (std::size_t i = 0; i < std::min(bikes.size(), held); ++i) records[i] = bike_parts(*bikes[i]);
   BikeParts spare_i, spare_j;
   for (std::size_t i = 0; i < bikes.size(); ++i) {
     BikeParts& ri = i < held ? records[i] : (spare_i = bike_parts(*bikes[i]));

@@ -55,8 +55,8 @@ void push_later(int milliseconds, SDL_Event event) {
   // the driver. This run checks that the game draws and quits; the leak
   // checks of its parts are the other tests'.
   if (__lsan_disable) __lsan_disable();
-  const char* args[] = {"tavrin", "--track", "venloop", "--record-audio", audio_path.c_str(),
-                        nullptr};
+  const char* args[] = {"tavrin",         "--track",          "venloop",
+                        "--record-audio", audio_path.c_str(), nullptr};
   std::exit(tavrin_main(5, const_cast<char**>(args)));
 }
 

@@ -58,8 +58,8 @@ TEST(SimOptions, TableOfCommandLines) {
 }
 
 TEST(SimOptions, ValuesLand) {
-  const char* argv[] = {"tavrin-sim",      "--track",   "sxarena", "--robots", "10",
-                        "--skill=amateur", "--minutes", "2",       "--learn",  "3",
+  const char* argv[] = {"tavrin-sim",      "--track",   "sxarena", "--robots",  "10",
+                        "--skill=amateur", "--minutes", "2",       "--learn",   "3",
                         "--nolearn",       "--trace",   "64",      "--practice"};
   SimOptions o;
   std::string error;

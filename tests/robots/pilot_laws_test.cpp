@@ -18,13 +18,13 @@ TEST(PilotLaws, SpeedLawOnTheGround) {
   };
   // Downshift speed 4000 rpm: first gear slips between 3000 and 4000 rpm.
   const Case cases[] = {
-      {10, 20, 1, 0, 1, 0, 1},         // well below: full throttle
-      {19.5, 20, 1, 0, 0.5f, 0, 1},    // half a foot per second into the band
-      {20, 20, 1, 0, 0, 0, 1},         // 1 ft/s over V - 1: throttle gone, no brake yet
-      {20.5, 20, 1, 0, 0, 0.5f, 1},    // braking comes in
-      {30, 20, 1, 0, 0, 1, 1},         // full brakes
-      {10, 20, 0, 3500, 1, 0, 0.5f},   // first gear, clutch half in
-      {10, 20, 0, 2000, 1, 0, 0},      // stall guard
+      {10, 20, 1, 0, 1, 0, 1},        // well below: full throttle
+      {19.5, 20, 1, 0, 0.5f, 0, 1},   // half a foot per second into the band
+      {20, 20, 1, 0, 0, 0, 1},        // 1 ft/s over V - 1: throttle gone, no brake yet
+      {20.5, 20, 1, 0, 0, 0.5f, 1},   // braking comes in
+      {30, 20, 1, 0, 0, 1, 1},        // full brakes
+      {10, 20, 0, 3500, 1, 0, 0.5f},  // first gear, clutch half in
+      {10, 20, 0, 2000, 1, 0, 0},     // stall guard
       {10, 20, 0, 9000, 1, 0, 1},
   };
   for (const Case& c : cases) {
@@ -43,8 +43,9 @@ TEST(PilotLaws, LaunchLetsTheClutchOutOverAQuarterSecond) {
     float clutch, dab;
     bool auto_shift;
   };
-  const Case cases[] = {{-0.1, 0, 1, false},  {0, 0, 1, false},     {0.125, 0.5f, 0.5f, false},
-                        {0.1875, 0.75f, 0.25f, true}, {0.25, 1, 0, true}, {1.5, 1, 0, true}};
+  const Case cases[] = {{-0.1, 0, 1, false},        {0, 0, 1, false},
+                        {0.125, 0.5f, 0.5f, false}, {0.1875, 0.75f, 0.25f, true},
+                        {0.25, 1, 0, true},         {1.5, 1, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     LaunchCommand l = launch_law(c.x);
@@ -90,7 +91,8 @@ TEST(PilotLaws, ThrottleRateLimit) {
                         {1, 0, true, 0.03125},       // after a friction cut: rises slowly
                         {0, 1, true, 0},             // ... and may drop at once
                         {1.5, 0.9, false, 1}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(limit_throttle(c.throttle, c.last, c.limited), c.want);
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(limit_throttle(c.throttle, c.last, c.limited), c.want);
 }
 
 TEST(PilotLaws, RecoveryLeanGrowsWithSpeed) {

@@ -33,7 +33,7 @@ TEST(PilotPath, AdvancesWithinReachAndDropsAUsedUpPath) {
   EXPECT_EQ(pilot.path_pos, 1);
   EXPECT_EQ(pilot.last_progress, 7);
   EXPECT_EQ(pilot.recovery, 1);
-  EXPECT_TRUE(advance_path(pilot, frame_at(0), 8));  // 50 ft: inside 60
+  EXPECT_TRUE(advance_path(pilot, frame_at(0), 8));   // 50 ft: inside 60
   EXPECT_FALSE(advance_path(pilot, frame_at(0), 9));  // 100 ft
   EXPECT_TRUE(advance_path(pilot, frame_at(45), 10));
   EXPECT_TRUE(pilot.path.empty());
@@ -151,9 +151,9 @@ TEST(PilotPath, PickPrefersTheLineThatContinuesThePath) {
   AutoPilot pilot;
   pilot.path = lane_line(-90, 0, 0, 30, 10, 9);  // straight along z = 0 to x = -9
   pilot.next_segment = 1;
-  put_line(store, 1, 0, lane_line(0, 6, 6, 30));   // a lane off
-  put_line(store, 1, 1, lane_line(0, 0, 6, 30));   // continues the straight
-  put_line(store, 1, 2, lane_line(0, 0, 0, 60));   // continues, but far faster
+  put_line(store, 1, 0, lane_line(0, 6, 6, 30));  // a lane off
+  put_line(store, 1, 1, lane_line(0, 0, 6, 30));  // continues the straight
+  put_line(store, 1, 2, lane_line(0, 0, 0, 60));  // continues, but far faster
   LineRecorder recorder;
   reset_line_recorder(recorder);
   PickContext context{50, 50 / 128.0, 0};  // too soon for the plan scores to count

@@ -390,8 +390,8 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
         continue;
       }
       double t2 = time_at_s(r, profile.start_s + gate_rel(1) - kWheelAhead, line.step);
-      double t3 =
-          g > 2 ? time_at_s(r, profile.start_s + gate_rel(2) - kWheelAhead, line.step) : 2 * t2 - t1;
+      double t3 = g > 2 ? time_at_s(r, profile.start_s + gate_rel(2) - kWheelAhead, line.step)
+                        : 2 * t2 - t1;
       add_unique(segments[0],
                  {sample(r, line, profile, terrain, skill, 0, t1), ticks(t1), ticks(t2)});
       add_unique(segments[1], {sample(r, line, profile, terrain, skill, t1, t2), ticks(t2 - t1),

@@ -42,15 +42,15 @@ void add(std::vector<ShapeSphere>& out, Point body, Point at, double r, Material
 
 std::vector<ShapeSphere> frame() {
   std::vector<ShapeSphere> s;
-  add(s, kFrame, {0, 2.9, 2.16}, 0.25, kPlastic);           // steering head
-  add(s, kFrame, {0.45, 2.7, 2.7}, 0.3, kPlastic, true);    // radiator shrouds
-  add(s, kFrame, {0, 3.05, 3.1}, 0.35, kPlastic);           // tank
-  add(s, kFrame, {0, 3.15, 4.2}, 0.3, kPlastic);            // seat, front
-  add(s, kFrame, {0, 3.2, 5.2}, 0.3, kPlastic);             // seat, rear
-  add(s, kFrame, {0, 3.15, 6.6}, 0.25, kPlastic);           // rear fender tip
-  add(s, kFrame, {0.35, 2.6, 5.0}, 0.25, kPlastic, true);   // side panels
-  add(s, kFrame, {0.4, 2.7, 5.6}, 0.25, kPlastic);          // silencer, right side
-  add(s, kFrame, {0, 1.8, 3.5}, 0.55, kPlastic);            // engine
+  add(s, kFrame, {0, 2.9, 2.16}, 0.25, kPlastic);          // steering head
+  add(s, kFrame, {0.45, 2.7, 2.7}, 0.3, kPlastic, true);   // radiator shrouds
+  add(s, kFrame, {0, 3.05, 3.1}, 0.35, kPlastic);          // tank
+  add(s, kFrame, {0, 3.15, 4.2}, 0.3, kPlastic);           // seat, front
+  add(s, kFrame, {0, 3.2, 5.2}, 0.3, kPlastic);            // seat, rear
+  add(s, kFrame, {0, 3.15, 6.6}, 0.25, kPlastic);          // rear fender tip
+  add(s, kFrame, {0.35, 2.6, 5.0}, 0.25, kPlastic, true);  // side panels
+  add(s, kFrame, {0.4, 2.7, 5.6}, 0.25, kPlastic);         // silencer, right side
+  add(s, kFrame, {0, 1.8, 3.5}, 0.55, kPlastic);           // engine
   // Skid plate, 14 in above the ground: the suspension bottoming on a jump
   // face or a landing must not bring it down to the ground.
   add(s, kFrame, {0, 1.45, 3.6}, 0.3, kPlastic);
