@@ -208,13 +208,14 @@ int find_threat(const PilotSession& s, int slot, const BikeView& b, Vec3 d) {
     dBodyID frame = ob->bodies[body_frame];
     Vec3 op = to_vec(dBodyGetPosition(frame));
     Vec3 ov = to_vec(dBodyGetLinearVel(frame));
+    const double their_v = length(ov);
     // Most of the field is far away: boxes that cannot reach each other
     // need no edge tests (1 ft to spare over rounding).
-    const double apart = my_reach + ground_box_reach(length(ov)) + 1;
+    const double apart = my_reach + ground_box_reach(their_v) + 1;
     const double dx = op.x - me.x, dz = op.z - me.z;
     if (dx * dx + dz * dz > apart * apart) continue;
     Vec3 od = travel_direction(ov);
-    GroundBox theirs = ground_box(op, od, length(ov));
+    GroundBox theirs = ground_box(op, od, their_v);
     if (!boxes_cross(mine, theirs) && !inside_box(mine, op)) continue;
     if (!(dot(op - me, d) < dot(me - op, od))) continue;
     double dist = length(op - me);
