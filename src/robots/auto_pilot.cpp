@@ -466,7 +466,9 @@ void recover(AutoPilot& pilot, const PilotSession& s, int slot, const BikeView& 
     return;
   }
 
-  // Pushed toward the point at walking pace, held upright.
+  // Pushed toward the point at walking pace, held upright, through any
+  // bike in the way.
+  bike.passes_bikes = true;
   dBodyID wheel = bike.bodies[body_front_wheel];
   Vec3 wheel_pos = to_vec(dBodyGetPosition(wheel));
   Vec3 toward = point_position(p) - wheel_pos;
@@ -518,6 +520,7 @@ void auto_pilot(const PilotSession& s, int slot) {
 
   bike.flags |= flag_stop_wheelies_rear | flag_stop_wheelies_front | flag_front_antilock |
                 flag_rear_antilock | flag_auto_shift;
+  bike.passes_bikes = false;  // until `recover` walks the bike again
 
   advance_path(pilot, b.pilot_frame, s.tick);
 

@@ -210,6 +210,10 @@ struct Bike {
   // (weakens the steering aids), below 0 gives stronger righting help.
   float collision_timer = 0;
   int last_collision_tick = -1;  // tick of the last bike-bike collision
+  // Set while a robot walks its stuck bike back to its path: the bike meets
+  // no other bike then, so that it cannot drag a crashed one along with it
+  // (whose rider would never come to rest and get up) or stay locked to it.
+  bool passes_bikes = false;
   // A crashed rider's feet, world frame, drawn in place of the posed feet.
   struct LooseFoot {
     Vec3 position, velocity;  // ft, ft/s

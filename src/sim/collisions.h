@@ -35,7 +35,8 @@ bool object_contacts(Bike& bike, const Statue& statue);
 bool bike_contacts(Bike& a, Bike& b, bool restricted, int tick);
 
 // `bike_contacts` (not restricted) for every pair of `bikes`, in the order
-// (0, 1), (0, 2), ... (1, 2), ...: the crowd's contacts of one tick. Each
+// (0, 1), (0, 2), ... (1, 2), ...: the crowd's contacts of one tick. A bike
+// with `passes_bikes` set takes part in no pair. Each
 // bike's bounding sphere is found once for the whole pass. No entry may be
 // null.
 void crowd_contacts(std::span<Bike* const> bikes, int tick);

@@ -114,4 +114,27 @@ TEST_F(AutoPilotTest, ARecoveringRobotKeepsBehindABikeThatRidesOnButNotBehindOne
   }
 }
 
+// A robot stuck long enough walks its bike back to the path through the
+// bikes in its way: dragging a crashed bike along would keep that rider
+// sliding (he gets up only once he comes to rest) and lock the two bikes
+// together for the rest of the race. Riding back, it meets them as usual.
+TEST_F(AutoPilotTest, ARobotWalkingItsBikeBackPassesThroughOtherBikes) {
+  struct Case {
+    double stuck_seconds;
+    bool passes;
+  };
+  for (Case c : {Case{5, false}, Case{25, true}}) {
+    SCOPED_TRACE(c.stuck_seconds);
+    TearDown();
+    SetUp();
+    place(0, -100, 0);  // out of reach of the path
+    give_path(0, 30);
+    AutoPilot& pilot = auto_pilots[0];
+    pilot.recovery = 3;
+    pilot.last_progress = kTick - static_cast<std::int32_t>(c.stuck_seconds * 128);
+    run_tick(0);
+    EXPECT_EQ(bikes_[0]->passes_bikes, c.passes);
+  }
+}
+
 }  // namespace

@@ -186,6 +186,23 @@ TEST_F(BikeContacts, SwingarmsTouchingChangeNoTimer) {
   EXPECT_EQ(b->last_collision_tick, 7);
 }
 
+// A bike its robot walks back to the path meets no other bike in the
+// crowd's pass; the others still meet each other.
+TEST_F(BikeContacts, ABikeThatPassesBikesTakesPartInNoPair) {
+  Vec3 mid = (position_of(a->bodies[body_swingarm]) + position_of(b->bodies[body_swingarm])) / 2.0;
+  sphere_at(*a, body_swingarm, shape_a, mid, 0.3);
+  sphere_at(*b, body_swingarm, shape_b, mid + Vec3{0.2, 0, 0}, 0.3);
+  for (bool passes : {false, true}) {
+    SCOPED_TRACE(passes);
+    a->passes_bikes = passes;
+    a->last_collision_tick = b->last_collision_tick = -1;
+    Bike* crowd[] = {b, a};
+    crowd_contacts(crowd, 4);
+    EXPECT_EQ(a->last_collision_tick, passes ? -1 : 4);
+    EXPECT_EQ(b->last_collision_tick, passes ? -1 : 4);
+  }
+}
+
 // Bikes far apart are passed over as a whole; a part whose shape reaches
 // far from its bike must still meet the other bike, and a near miss must
 // still miss.
