@@ -139,6 +139,30 @@ TEST(Lines, SegmentsHoldRidableLinesAndExpertsAreFastest) {
   }
 }
 
+// The inside and outside lines leave the middle of the track between
+// gates; where two gates stand close, a kink in that offset would be a
+// corner a robot takes at walking pace while the centre line rides on.
+TEST(Lines, NoLapLineSlowsToACrawlWhereTheCentreLineKeepsGoing) {
+  auto slowest = [](const SeedLine& l) {
+    double v = 1e9;
+    for (const SeedPoint& p : l.points)
+      if (p.speed >= 0) v = std::min(v, p.speed);
+    return v;
+  };
+  for (const BuiltTrack& t : tracks()) {
+    for (int k = 0; k < 3; ++k) {
+      auto segs = seed_lines(t.line, t.profile, t.terrain, t.gates, t.surfaces, kSkills[k]);
+      // The first two stretches start from standing at the gate.
+      for (std::size_t s = 2; s < segs.size(); ++s) {
+        const double centre = slowest(segs[s][0]);
+        for (const SeedLine& l : segs[s])
+          EXPECT_GE(slowest(l), 0.5 * centre)
+              << t.desc.folder << " " << kSkills[k].file << " segment " << s;
+      }
+    }
+  }
+}
+
 // The field leaves the gate in lanes: the first stretch's lines still
 // spread across the track where they end, and each has its continuation in
 // the second stretch (that every line connects to a next one, the data

@@ -78,14 +78,15 @@ std::vector<double> lap_offsets(const Centreline& line, const Gates& gates, Line
   // Every line passes the gates in the middle of the track, straight for a
   // few samples either side, so that any line of one stretch runs on
   // smoothly into any line of the next and the line store can chain them.
+  // Each gate scales the offset by its own smooth weight: taking only the
+  // nearest gate's weight leaves a cusp halfway between two close gates,
+  // a kink a robot can only take at walking pace.
   for (int i = 0; i < n; ++i) {
-    double s = line.points[static_cast<std::size_t>(i)].s, d = line.length;
+    double s = line.points[static_cast<std::size_t>(i)].s;
     for (const GateSpot& g : gates.checkpoints) {
       double e = std::abs(line.wrap(s - g.s + line.length / 2) - line.length / 2);
-      d = std::min(d, e);
+      u[static_cast<std::size_t>(i)] *= smoothstep((e - 40) / 50);
     }
-    double w = std::clamp((d - 40) / 50, 0.0, 1.0);
-    u[static_cast<std::size_t>(i)] *= w * w * (3 - 2 * w);
   }
   return u;
 }
