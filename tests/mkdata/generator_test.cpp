@@ -77,6 +77,25 @@ TEST(Jumps, FacesAreSteepAndDesignedFlightsLandOnTheirTargets) {
   }
 }
 
+// Below where a designed flight touches down, the landing levels out
+// along a curve: a crease at its foot turns a bike at 40 ft/s up hard
+// enough to put its frame on the ground whatever line it rode.
+TEST(Jumps, LandingsLevelOutWithoutACrease) {
+  for (const BuiltTrack& t : tracks()) {
+    for (const JumpInfo& j : t.profile.jumps) {
+      if (j.kind == FeatureKind::kRhythm) continue;  // humps a foot high
+      SCOPED_TRACE(t.desc.folder + " jump at " + std::to_string(j.lip_s));
+      double steepest_turn = 0;  // change of slope over one foot
+      for (double s = j.target_s; s < j.target_s + 30; s += 0.5) {
+        double before = t.profile.height_at(s) - t.profile.height_at(s - 1);
+        double after = t.profile.height_at(s + 1) - t.profile.height_at(s);
+        steepest_turn = std::max(steepest_turn, after - before);
+      }
+      EXPECT_LT(steepest_turn, 0.04);
+    }
+  }
+}
+
 // A gate crossed in the air would find every robot off its line: the bike
 // flies its own arc, not the one the line was drawn with.
 TEST(Gates, NoCheckpointLiesOnAJump) {

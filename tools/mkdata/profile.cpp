@@ -24,6 +24,25 @@ struct Shape {
 
 double run(double height, double deg) { return height / std::tan(deg * kDeg); }
 
+// Length of the curve at the foot of a landing, feet.
+constexpr double kFootLength = 16;
+
+// A landing from `height` at `top` down to the ground: straight at `deg`,
+// then a curve that takes the slope evenly to level. A crease at the foot
+// bottoms out a bike that lands at speed, frame on the ground, however
+// well it flew.
+void add_landing(std::vector<std::pair<double, double>>& knots, double top, double height,
+                 double deg) {
+  const double slope = std::tan(deg * kDeg);
+  const double foot = std::min(kFootLength, 2 * height / slope);
+  const double curve_start = top + run(height, deg) - foot / 2;
+  constexpr int kPieces = 8;
+  for (int i = 0; i <= kPieces; ++i) {
+    const double x = foot * i / kPieces;
+    knots.push_back({curve_start + x, slope * (foot - x) * (foot - x) / (2 * foot)});
+  }
+}
+
 Shape shape_of(const Feature& f) {
   Shape sh;
   auto& k = sh.knots;
@@ -31,7 +50,8 @@ Shape shape_of(const Feature& f) {
     case FeatureKind::kTabletop: {
       double lip = run(f.height, f.face_deg);
       double land = run(f.height, f.land_deg);
-      k = {{0, 0}, {lip, f.height}, {lip + f.gap, f.height}, {lip + f.gap + land, 0}};
+      k = {{0, 0}, {lip, f.height}, {lip + f.gap, f.height}};
+      add_landing(k, lip + f.gap, f.height, f.land_deg);
       sh.takeoffs.push_back({lip, lip + f.gap + 0.35 * land});
       break;
     }
@@ -47,8 +67,8 @@ Shape shape_of(const Feature& f) {
            {back, 0},
            {std::max(back, peak - rise), 0},
            {peak, f.land_height},
-           {peak + 2, f.land_height},
-           {peak + 2 + land, 0}};
+           {peak + 2, f.land_height}};
+      add_landing(k, peak + 2, f.land_height, f.land_deg);
       sh.takeoffs.push_back({lip, peak + 2 + 0.3 * land});
       break;
     }
@@ -63,8 +83,8 @@ Shape shape_of(const Feature& f) {
            {back, 0},
            {wall, 0},
            {top, f.land_height},
-           {plateau, f.land_height},
-           {plateau + run(f.land_height, f.land_deg), 0}};
+           {plateau, f.land_height}};
+      add_landing(k, plateau, f.land_height, f.land_deg);
       sh.takeoffs.push_back({lip, top + 6});
       break;
     }
@@ -76,7 +96,8 @@ Shape shape_of(const Feature& f) {
       double kick = 1.0;
       double lip = edge + run(kick, f.face_deg);
       double land = run(f.height + kick, f.land_deg);
-      k = {{0, 0}, {up, f.height}, {edge, f.height}, {lip, f.height + kick}, {lip + land, 0}};
+      k = {{0, 0}, {up, f.height}, {edge, f.height}, {lip, f.height + kick}};
+      add_landing(k, lip, f.height + kick, f.land_deg);
       sh.takeoffs.push_back({lip, lip + 0.45 * land});
       break;
     }
