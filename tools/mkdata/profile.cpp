@@ -34,6 +34,10 @@ constexpr double kFootLength = 16;
 void add_landing(std::vector<std::pair<double, double>>& knots, double top, double height,
                  double deg) {
   const double slope = std::tan(deg * kDeg);
+  if (!(height > 0) || !(slope > 0)) {  // nothing to come down from
+    knots.push_back({top, 0});
+    return;
+  }
   const double foot = std::min(kFootLength, 2 * height / slope);
   const double curve_start = top + run(height, deg) - foot / 2;
   constexpr int kPieces = 8;
