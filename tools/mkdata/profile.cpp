@@ -82,12 +82,8 @@ Shape shape_of(const Feature& f) {
       double wall = lip + f.gap;
       double top = wall + run(f.land_height, 55);
       double plateau = top + 24;
-      k = {{0, 0},
-           {lip, f.height},
-           {back, 0},
-           {wall, 0},
-           {top, f.land_height},
-           {plateau, f.land_height}};
+      k = {{0, 0},    {lip, f.height},      {back, 0},
+           {wall, 0}, {top, f.land_height}, {plateau, f.land_height}};
       add_landing(k, plateau, f.land_height, f.land_deg);
       sh.takeoffs.push_back({lip, top + 6});
       break;
