@@ -77,6 +77,22 @@ TEST(Jumps, FacesAreSteepAndDesignedFlightsLandOnTheirTargets) {
   }
 }
 
+// A bike still turning when it leaves a lip keeps turning in the air and
+// lands beside the line it was following: on venloop every jump, from 40 ft
+// before its lip to the foot of its landing, sits on a straight. (The
+// arena's lanes are too short for that; its jumps bend with the lane.)
+TEST(Jumps, VenloopJumpsLieOnStraights) {
+  const BuiltTrack& venloop = tracks()[0];
+  ASSERT_EQ(venloop.desc.folder, "venloop");
+  for (const JumpInfo& j : venloop.profile.jumps) {
+    SCOPED_TRACE("jump at " + std::to_string(j.lip_s));
+    double sharpest = 0;  // curvature, 1/ft
+    for (double s = j.lip_s - 40; s < j.target_s + 15; s += venloop.line.step)
+      sharpest = std::max(sharpest, std::fabs(venloop.line.at(s).curvature));
+    EXPECT_LT(sharpest, 0.002);  // a radius of 500 ft
+  }
+}
+
 // Below where a designed flight touches down, the landing levels out
 // along a curve: a crease at its foot turns a bike at 40 ft/s up hard
 // enough to put its frame on the ground whatever line it rode.
@@ -97,15 +113,23 @@ TEST(Jumps, LandingsLevelOutWithoutACrease) {
 }
 
 // A gate crossed in the air would find every robot off its line: the bike
-// flies its own arc, not the one the line was drawn with.
-TEST(Gates, NoCheckpointLiesOnAJump) {
+// flies its own arc, not the one the line was drawn with. In the last
+// seconds before a lip, and through whoops, robots ride faster than their
+// line, so a gate there would fail them all as too fast.
+TEST(Gates, NoCheckpointLiesOnAJumpOrItsRunUp) {
   for (const BuiltTrack& t : tracks()) {
     for (const GateSpot& g : t.gates.checkpoints) {
       for (const JumpInfo& j : t.profile.jumps) {
         SCOPED_TRACE(t.desc.folder + " gate at " + std::to_string(g.s) + ", jump at " +
                      std::to_string(j.lip_s));
-        double into = t.line.wrap(g.s - j.lip_s + 20);
-        EXPECT_GE(into, t.line.wrap(j.target_s - j.lip_s) + 20 + 15);
+        double run_up = 1.5 * j.design_speed;
+        double into = t.line.wrap(g.s - j.lip_s + run_up);
+        EXPECT_GE(into, t.line.wrap(j.target_s - j.lip_s) + run_up + 15);
+      }
+      for (const auto& [start, end] : t.profile.whoops) {
+        SCOPED_TRACE(t.desc.folder + " gate at " + std::to_string(g.s) + ", whoops at " +
+                     std::to_string(start));
+        EXPECT_GE(t.line.wrap(g.s - start + 40), t.line.wrap(end - start) + 40 + 15);
       }
     }
   }

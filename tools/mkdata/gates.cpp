@@ -10,19 +10,30 @@ namespace mkdata {
 
 namespace {
 
-// Feet before a lip and after a designed touch-down that count as part of
-// the jump: the bike is on the face, in the air or landing.
-constexpr double kBeforeLip = 20, kAfterTouchdown = 15;
+// Before a lip a robot stops slowing down and aims a little above its
+// line's speed (up to 2 ft/s over it in the last second), so a gate there
+// would find it too fast for its line: a jump begins this long before its
+// lip at the speed it was built for. After a designed touch-down the bike
+// is still landing for a few feet.
+constexpr double kRunUpSeconds = 1.5, kAfterTouchdown = 15;
+// A whoops row has no lip of its own but the robots ride it with their
+// wheels in the air; it begins this far before its first bump.
+constexpr double kBeforeWhoops = 40;
 
-// Whether the course at s is part of a jump. A gate there would be crossed
-// in the air, where a bike flies its own arc rather than the line's, so
-// every robot would pass it off its line.
+// Whether the course at s is part of a jump or a whoops row. A gate there
+// would be crossed in the air, where a bike flies its own arc rather than
+// the line's, or at a speed the line does not ride, so every robot would
+// fail its line there.
 bool on_a_jump(const Centreline& line, const TrackProfile& profile, double s) {
+  auto within = [&](double from, double length) { return line.wrap(s - from) < length; };
   for (const JumpInfo& j : profile.jumps) {
-    double from = j.lip_s - kBeforeLip;
-    double length = line.wrap(j.target_s - j.lip_s) + kBeforeLip + kAfterTouchdown;
-    if (line.wrap(s - from) < length) return true;
+    double run_up = kRunUpSeconds * j.design_speed;
+    if (within(j.lip_s - run_up, line.wrap(j.target_s - j.lip_s) + run_up + kAfterTouchdown))
+      return true;
   }
+  for (const auto& [start, end] : profile.whoops)
+    if (within(start - kBeforeWhoops, line.wrap(end - start) + kBeforeWhoops + kAfterTouchdown))
+      return true;
   return false;
 }
 
@@ -66,11 +77,11 @@ Gates build_gates(const TrackDesc& desc, const Centreline& line, const TrackProf
     double s = line.wrap(profile.start_s + line.length * (k + 1) / n);
     // Each gate moves at most a quarter of the spacing, so stretches keep
     // at least half of it; where jumps follow one another closely it may
-    // move further to get off them, up to 0.4 of the spacing.
+    // move further to get off them, up to half the spacing.
     if (k + 1 < n) {
       const double spacing = line.length / n;
       std::optional<double> spot;
-      for (double reach = std::min(40.0, spacing / 4); !spot && reach <= 0.4 * spacing; reach += 4)
+      for (double reach = std::min(40.0, spacing / 4); !spot && reach <= 0.5 * spacing; reach += 4)
         spot = steady_spot(line, profile, s, reach);
       s = spot.value_or(s);
     }

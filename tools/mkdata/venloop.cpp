@@ -36,35 +36,37 @@ TrackDesc venloop_desc() {
       {105, 770, 34, 28, kLoam},  // 6
       {190, 705, 32, 0, kLoam},   // 7
       // Leg 2, heading +x: tabletop, then a rhythm section.
-      {330, 700, 30, 0, kLoam},  // 8
-      {420, 701, 30, 0, kLoam},  // 9
-      {500, 702, 30, 0, kLoam},  // 10
-      {580, 703, 30, 0, kLoam},  // 11
+      {240, 700, 30, 0, kLoam},  // 8
+      {330, 700, 30, 0, kLoam},  // 9
+      {420, 701, 30, 0, kLoam},  // 10
+      {500, 702, 30, 0, kLoam},  // 11
+      {580, 703, 30, 0, kLoam},  // 12
       // A kink right, then left into the hairpin.
-      {650, 750, 32, 14, kLoam},  // 12
+      {650, 750, 32, 14, kLoam},  // 13
       // Turn: bermed hairpin to the left.
-      {790, 665, 34, 30, kLoam},  // 13
-      {810, 560, 34, 30, kLoam},  // 14
-      {720, 500, 32, 0, kLoam},   // 15
+      {790, 665, 34, 30, kLoam},  // 14
+      {810, 560, 34, 30, kLoam},  // 15
+      {770, 500, 32, 0, kLoam},   // 16
       // Leg 3, heading -x: tabletop, then whoops on hardpack.
-      {540, 500, 30, 0, kLoam},      // 16
-      {380, 500, 30, 0, kHardpack},  // 17
-      {250, 500, 32, 0, kLoam},      // 18
+      {720, 500, 30, 0, kLoam},      // 17
+      {540, 500, 30, 0, kLoam},      // 18
+      {380, 500, 30, 0, kHardpack},  // 19
+      {250, 500, 32, 0, kLoam},      // 20
       // Turn: the sand hairpin to the right.
-      {130, 465, 34, 24, kSand},  // 19
-      {110, 360, 34, 24, kSand},  // 20
-      {200, 300, 32, 0, kLoam},   // 21
+      {130, 465, 34, 24, kSand},  // 21
+      {110, 360, 34, 24, kSand},  // 22
+      {200, 300, 32, 0, kLoam},   // 23
       // Leg 4, heading +x: a tabletop, then a long one.
-      {420, 300, 30, 0, kLoam},  // 22
-      {720, 300, 30, 0, kLoam},  // 23
+      {420, 300, 30, 0, kLoam},  // 24
+      {720, 300, 30, 0, kLoam},  // 25
       // Right turn down the right side.
-      {860, 320, 34, 22, kLoam},  // 24
-      {930, 420, 32, 0, kLoam},   // 25
+      {860, 320, 34, 22, kLoam},  // 26
+      {930, 420, 32, 0, kLoam},   // 27
       // The back straight, heading +z: step-down.
-      {930, 620, 30, 0, kLoam},   // 26
-      {925, 780, 34, 20, kLoam},  // 27
+      {930, 620, 30, 0, kLoam},   // 28
+      {925, 780, 34, 20, kLoam},  // 29
       // Right turn onto the start straight.
-      {880, 880, 36, 20, kHardpack},  // 28
+      {880, 880, 36, 20, kHardpack},  // 30
   };
   // Every jump sits on a straight with room to line up before the lip
   // and to settle after the landing: a bike that is still turning or
@@ -72,13 +74,13 @@ TrackDesc venloop_desc() {
   // foot high with long backs and the whoops under a foot: higher ones
   // pitched bikes in a pack over the bars one after the other.
   d.features = {
-      {FeatureKind::kTabletop, 7, 45, 6, 28, 30, 6, 13},
-      {FeatureKind::kRhythm, 9, 0, 1.0, 26, 0, 0, 12, 4, 19},
-      {FeatureKind::kTabletop, 15, 45, 5, 28, 34, 0, 12},
-      {FeatureKind::kWhoops, 17, 0, 0.9, 0, 0, 0, 0, 12, 8},
-      {FeatureKind::kTabletop, 21, 110, 4, 26, 20, 0, 13},
-      {FeatureKind::kTabletop, 22, 110, 5, 28, 60, 0, 14},
-      {FeatureKind::kStepDown, 25, 110, 5, 26, 28, 0, 12},
+      {FeatureKind::kTabletop, 8, 45, 6, 28, 30, 6, 13},
+      {FeatureKind::kRhythm, 10, 0, 1.0, 26, 0, 0, 12, 4, 19},
+      {FeatureKind::kTabletop, 17, 45, 5, 28, 34, 0, 12},
+      {FeatureKind::kWhoops, 19, 0, 0.9, 0, 0, 0, 0, 12, 8},
+      {FeatureKind::kTabletop, 23, 110, 4, 26, 20, 0, 13},
+      {FeatureKind::kTabletop, 24, 110, 5, 28, 60, 0, 14},
+      {FeatureKind::kStepDown, 27, 110, 5, 26, 28, 0, 12},
   };
   return d;
 }
