@@ -114,8 +114,9 @@ TEST(Jumps, LandingsLevelOutWithoutACrease) {
 
 // A gate crossed in the air would find every robot off its line: the bike
 // flies its own arc, not the one the line was drawn with. In the last
-// seconds before a lip, and through whoops, robots ride faster than their
-// line, so a gate there would fail them all as too fast.
+// seconds before a lip, and through whoops and just out of them, robots
+// ride faster than their line, so a gate there would fail them all as too
+// fast.
 TEST(Gates, NoCheckpointLiesOnAJumpOrItsRunUp) {
   for (const BuiltTrack& t : tracks()) {
     for (const GateSpot& g : t.gates.checkpoints) {
@@ -129,7 +130,7 @@ TEST(Gates, NoCheckpointLiesOnAJumpOrItsRunUp) {
       for (const auto& [start, end] : t.profile.whoops) {
         SCOPED_TRACE(t.desc.folder + " gate at " + std::to_string(g.s) + ", whoops at " +
                      std::to_string(start));
-        EXPECT_GE(t.line.wrap(g.s - start + 40), t.line.wrap(end - start) + 40 + 15);
+        EXPECT_GE(t.line.wrap(g.s - start + 40), t.line.wrap(end - start) + 40 + 30);
       }
     }
   }

@@ -16,9 +16,10 @@ namespace {
 // lip at the speed it was built for. After a designed touch-down the bike
 // is still landing for a few feet.
 constexpr double kRunUpSeconds = 1.5, kAfterTouchdown = 15;
-// A whoops row has no lip of its own but the robots ride it with their
-// wheels in the air; it begins this far before its first bump.
-constexpr double kBeforeWhoops = 40;
+// A whoops row has no lip of its own, but robots ride it with their wheels
+// in the air and above their line's speed, and carry that speed out of
+// it: it takes in this much of the course before and after it.
+constexpr double kBeforeWhoops = 40, kAfterWhoops = 30;
 
 // Whether the course at s is part of a jump or a whoops row. A gate there
 // would be crossed in the air, where a bike flies its own arc rather than
@@ -32,7 +33,7 @@ bool on_a_jump(const Centreline& line, const TrackProfile& profile, double s) {
       return true;
   }
   for (const auto& [start, end] : profile.whoops)
-    if (within(start - kBeforeWhoops, line.wrap(end - start) + kBeforeWhoops + kAfterTouchdown))
+    if (within(start - kBeforeWhoops, line.wrap(end - start) + kBeforeWhoops + kAfterWhoops))
       return true;
   return false;
 }

@@ -66,7 +66,7 @@ TrackDesc sxarena_desc() {
   // a pack over the bars.
   d.features = {
       {FeatureKind::kTabletop, 6, 70, 4.5, 30, 36, 0, 16},
-      {FeatureKind::kWhoops, 11, 30, 0.8, 0, 0, 0, 0, 7, 8},
+      {FeatureKind::kWhoops, 11, 20, 0.8, 0, 0, 0, 0, 6, 8},
       {FeatureKind::kTabletop, 12, 45, 3, 26, 14, 0, 18},
       {FeatureKind::kRhythm, 16, 60, 1.0, 26, 0, 0, 12, 4, 16},
   };

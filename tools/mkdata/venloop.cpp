@@ -77,7 +77,7 @@ TrackDesc venloop_desc() {
       {FeatureKind::kTabletop, 8, 45, 6, 28, 30, 6, 13},
       {FeatureKind::kRhythm, 10, 0, 1.0, 26, 0, 0, 12, 4, 19},
       {FeatureKind::kTabletop, 17, 45, 5, 28, 34, 0, 12},
-      {FeatureKind::kWhoops, 19, 0, 0.9, 0, 0, 0, 0, 12, 8},
+      {FeatureKind::kWhoops, 19, 0, 0.9, 0, 0, 0, 0, 10, 8},
       {FeatureKind::kTabletop, 23, 110, 4, 26, 20, 0, 13},
       {FeatureKind::kTabletop, 24, 110, 5, 28, 60, 0, 14},
       {FeatureKind::kStepDown, 27, 110, 5, 26, 28, 0, 12},
