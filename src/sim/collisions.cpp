@@ -408,8 +408,8 @@ void crowd_contacts(std::span<Bike* const> bikes, int tick) {
   for (std::size_t i = 0; i < std::min(bikes.size(), held); ++i) records[i] = bike_parts(*bikes[i]);
   BikeParts spare_i, spare_j;
   for (std::size_t i = 0; i < bikes.size(); ++i) {
-    BikeParts& ri = i < held ? records[i] : (spare_i = bike_parts(*bikes[i]));
     if (bikes[i]->passes_bikes) continue;
+    BikeParts& ri = i < held ? records[i] : (spare_i = bike_parts(*bikes[i]));
     for (std::size_t j = i + 1; j < bikes.size(); ++j) {
       if (bikes[j]->passes_bikes) continue;
       BikeParts& rj = j < held ? records[j] : (spare_j = bike_parts(*bikes[j]));
