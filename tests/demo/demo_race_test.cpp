@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -168,10 +170,19 @@ TEST_F(DemoRaceTest, PlaybackFollowsTheRecordedRace) {
   }
   std::printf("played %d ticks of 40 bikes in %.3f s (%.0f ticks/s)\n", race_ticks, playing,
               race_ticks / playing);
+  // Played positions come back rounded to the demo's precision, so a bike
+  // that crossed a gate at the very edge of a tick may cross it a tick
+  // earlier or later: two bikes that close may trade places, no others.
   ASSERT_EQ(game.standing_count, static_cast<int>(standings.size()));
   for (std::size_t i = 0; i < standings.size(); ++i) {
-    EXPECT_EQ(game.standings[i].slot, standings[i].slot) << i;
-    EXPECT_EQ(game.standings[i].gates, standings[i].gates) << i;
+    const StandingEntry& played = game.standings[i];
+    EXPECT_EQ(played.gates, standings[i].gates) << i;
+    if (played.slot == standings[i].slot) continue;
+    auto same_bike = std::find_if(standings.begin(), standings.end(),
+                                  [&](const StandingEntry& e) { return e.slot == played.slot; });
+    ASSERT_NE(same_bike, standings.end()) << i;
+    EXPECT_EQ(same_bike->gates, standings[i].gates) << i;
+    EXPECT_LE(std::abs(same_bike->tick - standings[i].tick), 1) << i;
   }
 
   // Back one second from the end, and forward again.
