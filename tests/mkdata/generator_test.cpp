@@ -183,6 +183,44 @@ TEST(Lines, SegmentsHoldRidableLinesAndExpertsAreFastest) {
   }
 }
 
+// Robots only learn which stored line suits a stretch: where the skill's
+// own pace fails too often, the middle of the track at a steadier pace is
+// the way out that costs least. A lap of the slowest lines that keep to
+// the middle is a little slower than the skill's own lap.
+TEST(Lines, LapStretchesOfferTheMiddleAtASteadierPace) {
+  // Distance from p to the polyline through the line's samples.
+  auto off_line = [](const SeedPoint& p, const SeedLine& l) {
+    double best = 1e9;
+    for (std::size_t i = 0; i + 1 < l.points.size(); ++i) {
+      const SeedPoint &a = l.points[i], &b = l.points[i + 1];
+      double ex = b.x - a.x, ez = b.z - a.z, ee = ex * ex + ez * ez;
+      double u = ee > 0 ? std::clamp(((p.x - a.x) * ex + (p.z - a.z) * ez) / ee, 0.0, 1.0) : 0;
+      best = std::min(best, std::hypot(a.x + ex * u - p.x, a.z + ez * u - p.z));
+    }
+    return best;
+  };
+  for (const BuiltTrack& t : tracks()) {
+    const std::size_t g = t.gates.checkpoints.size();
+    for (int k = 0; k < 3; ++k) {
+      auto segs = seed_lines(t.line, t.profile, t.terrain, t.gates, t.surfaces, kSkills[k]);
+      double own = 0, steady = 0;
+      for (std::size_t s = g; s < 2 * g; ++s) {
+        const SeedLine& centre = segs[s][0];
+        int slowest = centre.rec_single;
+        for (const SeedLine& l : segs[s]) {
+          bool middle = std::all_of(l.points.begin(), l.points.end(),
+                                    [&](const SeedPoint& p) { return off_line(p, centre) < 1; });
+          if (middle) slowest = std::max(slowest, l.rec_single);
+        }
+        own += centre.rec_single / 128.0;
+        steady += slowest / 128.0;
+      }
+      EXPECT_GT(steady, own * 1.01) << t.desc.folder << " " << kSkills[k].file;
+      EXPECT_LT(steady, own * 1.15) << t.desc.folder << " " << kSkills[k].file;
+    }
+  }
+}
+
 // The inside and outside lines leave the middle of the track between
 // gates; where two gates stand close, a kink in that offset would be a
 // corner a robot takes at walking pace while the centre line rides on.
@@ -219,7 +257,8 @@ TEST(Lines, TheFieldKeepsItsLanesOverTheFirstStretch) {
     const std::size_t n = segs[0].size();
     EXPECT_GT(segs[1].size(), n) << "a continuation per lane, then the lap lines";
     double lo = 1e9, hi = -1e9;
-    const CentrePoint& gate = t.line.at(t.profile.start_s);
+    // Across the track where the first stretch ends, at its gate.
+    const CentrePoint& gate = t.line.at(t.gates.checkpoints[0].s);
     for (const SeedLine& l : segs[0]) {
       const SeedPoint& end = l.points.back();
       double across = (end.x - gate.x) * -gate.tz + (end.z - gate.z) * gate.tx;

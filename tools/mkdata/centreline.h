@@ -54,4 +54,12 @@ inline double smoothstep(double t) {
   return t * t * (3 - 2 * t);
 }
 
+// The same S with no jump in curvature at either end either: for an offset
+// that starts to move where lines are joined by the circles through their
+// ends.
+inline double smootherstep(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return t * t * t * (t * (6 * t - 15) + 10);
+}
+
 }  // namespace mkdata

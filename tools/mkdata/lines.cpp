@@ -34,6 +34,39 @@ constexpr double kLaneEntry = 40;
 
 enum class LineKind { kCentre, kInside, kOutside };
 
+// One seeded way round a stretch: where on the track, and how hard it is
+// ridden against the skill's own pace (lean limit, braking, whoops speed).
+// Robots only ever learn which stored line suits a stretch, they never
+// store new ones, so the store also holds the middle of the track at a
+// steadier pace: where the skill's pace fails too often, that is the way
+// out that costs least (the inside and outside lines are a second or more
+// slower). The skill's own middle line comes first: robots take it while
+// nothing has been learnt. (A harder pace as well let robots learn faster
+// laps alone, but in a pack the robots on it fell more often than the
+// time they gained.)
+struct LineStyle {
+  LineKind kind;
+  double lean, brake, whoops;  // factors on the skill's values
+};
+constexpr LineStyle kLineStyles[] = {
+    {LineKind::kCentre, 1, 1, 1},
+    {LineKind::kInside, 1, 1, 1},
+    {LineKind::kOutside, 1, 1, 1},
+    {LineKind::kCentre, 0.85, 0.8, 0.9},
+};
+
+bool at_skill_pace(const LineStyle& style) {
+  return style.lean == 1 && style.brake == 1 && style.whoops == 1;
+}
+
+Skill paced(const Skill& skill, const LineStyle& style) {
+  Skill s = skill;
+  s.lean_deg *= style.lean;
+  s.brake *= style.brake;
+  s.whoops_speed *= style.whoops;
+  return s;
+}
+
 // One ride along the centreline: a lateral offset per centreline sample,
 // the speed there, and the time it is reached.
 struct Run {
@@ -41,7 +74,8 @@ struct Run {
   double s0 = 0;  // distance along the lap of step 0 (not wrapped)
   int count = 0;
   std::vector<double> u, x, z, ds, curvature, cap, v, t;
-  std::vector<int> air;  // index into profile.jumps while airborne, else -1
+  std::vector<double> corner;  // the fastest the lean allows, kInf on straights
+  std::vector<int> air;        // index into profile.jumps while airborne, else -1
 };
 
 int wrap_index(int i, int n) { return (i % n + n) % n; }
@@ -91,12 +125,24 @@ std::vector<double> lap_offsets(const Centreline& line, const Gates& gates, Line
   return u;
 }
 
+// The skill's speed limit through whoops (and just before them), per
+// centreline sample; no limit elsewhere.
+std::vector<double> whoops_caps(const Centreline& line, const TrackProfile& profile,
+                                const Skill& skill) {
+  std::vector<double> cap(line.points.size(), kInf);
+  for (const auto& [a, b] : profile.whoops)
+    for (double s = a - 10; line.wrap(s - a + 10) < line.wrap(b - a) + 10; s += line.step)
+      cap[static_cast<std::size_t>(line.index(s))] = skill.whoops_speed;
+  return cap;
+}
+
 // Geometry, speed limits, speeds and times of a run whose offsets are set.
 void ride(Run& r, const Centreline& line, const TrackProfile& profile,
           const std::vector<Surface>& surfaces, const Skill& skill, bool periodic,
-          double start_speed, const std::vector<double>& whoops_cap) {
+          double start_speed) {
   const int n = static_cast<int>(line.points.size());
   const int c = r.count;
+  const std::vector<double> whoops_cap = whoops_caps(line, profile, skill);
   auto cp = [&](int k) -> const CentrePoint& {
     return line.points[static_cast<std::size_t>(wrap_index(r.first + k, n))];
   };
@@ -124,6 +170,7 @@ void ride(Run& r, const Centreline& line, const TrackProfile& profile,
   // Speed limits: lean (more on a banked berm, never past the ground's
   // grip), the skill's top speed, whoops, and the design speed of each lip.
   r.cap.assign(c, skill.top_speed);
+  r.corner.assign(c, kInf);
   for (int k = 0; k < c; ++k) {
     int i = wrap_index(r.first + k, n);
     double grip_lean = std::atan(surface_grip(surfaces[static_cast<std::size_t>(i)])) - 0.08;
@@ -134,9 +181,8 @@ void ride(Run& r, const Centreline& line, const TrackProfile& profile,
     double bank = std::max(0.0, std::atan(rise));
     double lean = bank + std::min(skill.lean_deg * kDeg, grip_lean);
     double k_abs = std::abs(r.curvature[k]);
-    if (k_abs > 1e-5)
-      r.cap[k] = std::min(r.cap[k], std::sqrt(kG * std::tan(std::min(lean, 1.3)) / k_abs));
-    r.cap[k] = std::min(r.cap[k], whoops_cap[static_cast<std::size_t>(i)]);
+    if (k_abs > 1e-5) r.corner[k] = std::sqrt(kG * std::tan(std::min(lean, 1.3)) / k_abs);
+    r.cap[k] = std::min({r.cap[k], r.corner[k], whoops_cap[static_cast<std::size_t>(i)]});
   }
   // Every take-off in the run, by step index.
   std::vector<std::pair<int, int>> lips;  // (step, jump)
@@ -164,8 +210,17 @@ void ride(Run& r, const Centreline& line, const TrackProfile& profile,
 
   // Braking backwards from every limit, then accelerating forwards; in the
   // air the speed carries over unchanged. A lap that closes on itself goes
-  // round twice so that its end agrees with its start.
+  // round twice so that its end agrees with its start. Leaning takes grip
+  // that braking and driving then lack: at speed v where the lean allows
+  // at most c, they keep sqrt(1 - (v/c)^4) of it (the friction circle),
+  // never less than a quarter. Braking hard while leaned over is how a
+  // rider lowsides in a long turn.
   const int rounds = periodic ? 2 : 1;
+  auto grip_left = [&](int k, double v) {
+    if (!std::isfinite(r.corner[k])) return 1.0;
+    double share = std::min(1.0, (v / r.corner[k]) * (v / r.corner[k]));
+    return std::max(0.25, std::sqrt(1 - share * share));
+  };
   auto passes = [&] {
     std::vector<double> vb(r.cap);
     for (int round = 0; round < rounds; ++round) {
@@ -174,7 +229,8 @@ void ride(Run& r, const Centreline& line, const TrackProfile& profile,
         if (r.air[b] >= 0)
           vb[k] = std::min(r.cap[k], vb[b]);
         else
-          vb[k] = std::min(r.cap[k], std::sqrt(vb[b] * vb[b] + 2 * skill.brake * r.ds[k]));
+          vb[k] = std::min(
+              r.cap[k], std::sqrt(vb[b] * vb[b] + 2 * skill.brake * grip_left(k, vb[b]) * r.ds[k]));
       }
     }
     r.v.assign(c, 0.0);
@@ -188,7 +244,8 @@ void ride(Run& r, const Centreline& line, const TrackProfile& profile,
           r.v[b] = v;  // carried through the flight
           continue;
         }
-        double a = skill.accel * std::max(0.05, 1 - (v / skill.top_speed) * (v / skill.top_speed));
+        double a = skill.accel * std::max(0.05, 1 - (v / skill.top_speed) * (v / skill.top_speed)) *
+                   grip_left(k, v);
         r.v[b] = std::min(vb[b], std::sqrt(v * v + 2 * a * r.ds[k]));
       }
     }
@@ -237,14 +294,23 @@ double time_at_s(const Run& r, double s, double step) {
   return r.t[k] + (r.t[k + 1] - r.t[k]) * a;
 }
 
-// Samples of the run every 0.25 s between two times.
+// Samples of the run about every 0.25 s from t_begin (a gate) to just
+// before t_end (the next gate), the spacing stretched to fit a whole
+// number of them. Every line of a stretch thus starts on its gate and ends
+// one sample before the next, whatever its pace: a robot weighs how well
+// a line continues its path by its first two points and passes over lines
+// ending where the line just picked ends, and lines alike but for their
+// pace must weigh alike there, so that only what is learnt of them sets
+// them apart.
 std::vector<SeedPoint> sample(const Run& r, const Centreline& line, const TrackProfile& profile,
                               const Terrain& terrain, const Skill& skill, double t_begin,
                               double t_end) {
   std::vector<SeedPoint> pts;
-  double first = std::ceil(t_begin / kSampleTime - 1e-9) * kSampleTime;
+  const int count = std::max(1, static_cast<int>(std::lround((t_end - t_begin) / kSampleTime)));
+  const double spacing = (t_end - t_begin) / count;
   int k = 0;
-  for (double t = first; t < t_end; t += kSampleTime) {
+  for (int q = 0; q < count; ++q) {
+    const double t = t_begin + q * spacing;
     while (k + 2 < r.count && r.t[k + 1] <= t) ++k;
     double f = std::clamp((t - r.t[k]) / std::max(r.t[k + 1] - r.t[k], 1e-9), 0.0, 1.0);
     SeedPoint p;
@@ -277,23 +343,12 @@ std::vector<SeedPoint> sample(const Run& r, const Centreline& line, const TrackP
   return pts;
 }
 
-// The skill's speed limit through whoops (and just before them), per
-// centreline sample; no limit elsewhere.
-std::vector<double> whoops_caps(const Centreline& line, const TrackProfile& profile,
-                                const Skill& skill) {
-  std::vector<double> cap(line.points.size(), kInf);
-  for (const auto& [a, b] : profile.whoops)
-    for (double s = a - 10; line.wrap(s - a + 10) < line.wrap(b - a) + 10; s += line.step)
-      cap[static_cast<std::size_t>(line.index(s))] = skill.whoops_speed;
-  return cap;
-}
-
 // A closed lap ridden `laps` times in a row, times running on.
 Run repeat_laps(const Run& r, int laps) {
   Run out = r;
   const int n = r.count;
   out.count = laps * n;
-  for (auto* v : {&out.u, &out.x, &out.z, &out.ds, &out.curvature, &out.cap, &out.v}) {
+  for (auto* v : {&out.u, &out.x, &out.z, &out.ds, &out.curvature, &out.cap, &out.corner, &out.v}) {
     v->resize(static_cast<std::size_t>(out.count));
     for (int k = n; k < out.count; ++k) (*v)[k] = (*v)[k - n];
   }
@@ -314,7 +369,8 @@ bool same_line(const SeedLine& a, const SeedLine& b) {
   if (a.points.size() != b.points.size()) return false;
   for (std::size_t i = 0; i < a.points.size(); ++i) {
     double dx = a.points[i].x - b.points[i].x, dz = a.points[i].z - b.points[i].z;
-    if (dx * dx + dz * dz > 0.25) return false;
+    if (dx * dx + dz * dz > 0.25 || std::abs(a.points[i].speed - b.points[i].speed) > 0.0625)
+      return false;
   }
   return true;
 }
@@ -335,7 +391,6 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
   const int n = static_cast<int>(line.points.size());
   const int g = static_cast<int>(gates.checkpoints.size());
   const double L = line.length;
-  const std::vector<double> whoops_cap = whoops_caps(line, profile, skill);
 
   // Distance of checkpoint k from the starting line (the last one is the
   // finish, one lap on).
@@ -345,7 +400,6 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
                : line.wrap(gates.checkpoints[static_cast<std::size_t>(k)].s - profile.start_s);
   };
   std::vector<std::vector<SeedLine>> segments(static_cast<std::size_t>(2 * g));
-  const LineKind kinds[3] = {LineKind::kCentre, LineKind::kInside, LineKind::kOutside};
   const int start_index = line.index(profile.start_s - kStartBehind);
   const double start_s0 = profile.start_s - line.step * std::lround(kStartBehind / line.step);
 
@@ -380,10 +434,12 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
         double room = std::max(0.0, line.points[i].width / 2 - 5);
         double in_lane = std::clamp(lane * room, -std::fabs(u0), std::fabs(u0));
         double enter = smoothstep((along - kStartBehind) / kLaneEntry);
-        double merge = second > first ? smoothstep((along - first) / (second - first)) : 1;
+        // The merge starts on the gate, where the store joins the two
+        // stretches' lines by the circle through the first one's end.
+        double merge = second > first ? smootherstep((along - first) / (second - first)) : 1;
         r.u[k] = (u0 * (1 - enter) + in_lane * enter) * (1 - merge) + centre[i] * merge;
       }
-      ride(r, line, profile, surfaces, skill, false, 0, whoops_cap);
+      ride(r, line, profile, surfaces, skill, false, 0);
       double t1 = time_at_s(r, profile.start_s + gate_rel(0) - kWheelAhead, line.step);
       if (g < 2) {
         add_unique(segments[0],
@@ -400,9 +456,12 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
     }
   }
 
-  // First lap from the gate, one run per line kind.
-  for (LineKind kind : kinds) {
-    std::vector<double> lap = lap_offsets(line, gates, kind);
+  // First lap from the gate, one run per line style. The lanes merge on the
+  // second stretch, which holds a line per starting position already: the
+  // other paces start from the third.
+  for (const LineStyle& style : kLineStyles) {
+    const Skill pace = paced(skill, style);
+    std::vector<double> lap = lap_offsets(line, gates, style.kind);
     Run r;
     r.first = start_index;
     r.s0 = start_s0;
@@ -410,23 +469,23 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
     r.u.resize(r.count);
     for (int k = 0; k < r.count; ++k)
       r.u[k] = lap[static_cast<std::size_t>(wrap_index(r.first + k, n))];
-    ride(r, line, profile, surfaces, skill, false, 0, whoops_cap);
-    for (int k = 1; k < g; ++k) {
+    ride(r, line, profile, surfaces, pace, false, 0);
+    for (int k = at_skill_pace(style) ? 1 : 2; k < g; ++k) {
       double t0 = time_at_s(r, profile.start_s + gate_rel(k - 1) - kWheelAhead, line.step);
       double t1 = time_at_s(r, profile.start_s + gate_rel(k) - kWheelAhead, line.step);
       double t2 =
           time_at_s(r, profile.start_s + gate_rel(std::min(k + 1, g - 1)) - kWheelAhead, line.step);
       if (k + 1 >= g) t2 = t1 + (t1 - t0);  // the flying lap follows; close enough for a seed
-      add_unique(
-          segments[static_cast<std::size_t>(k)],
-          {sample(r, line, profile, terrain, skill, t0, t1), ticks(t1 - t0), ticks(t2 - t0)});
+      add_unique(segments[static_cast<std::size_t>(k)],
+                 {sample(r, line, profile, terrain, pace, t0, t1), ticks(t1 - t0), ticks(t2 - t0)});
     }
   }
 
   // Flying laps: one closed lap, repeated three times so that times run on
   // across the finish line; the middle lap is kept.
-  for (LineKind kind : kinds) {
-    std::vector<double> lap = lap_offsets(line, gates, kind);
+  for (const LineStyle& style : kLineStyles) {
+    const Skill pace = paced(skill, style);
+    std::vector<double> lap = lap_offsets(line, gates, style.kind);
     Run r;
     r.first = line.index(profile.start_s);
     r.s0 = profile.start_s;
@@ -434,7 +493,7 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
     r.u.resize(r.count);
     for (int k = 0; k < r.count; ++k)
       r.u[k] = lap[static_cast<std::size_t>(wrap_index(r.first + k, n))];
-    ride(r, line, profile, surfaces, skill, true, 0, whoops_cap);
+    ride(r, line, profile, surfaces, pace, true, 0);
     Run laps = repeat_laps(r, 3);
     for (int j = 0; j < g; ++j) {
       double from = L + (j == 0 ? 0 : gate_rel(j - 1));
@@ -445,7 +504,7 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
           line.step);
       add_unique(
           segments[static_cast<std::size_t>(g + j)],
-          {sample(laps, line, profile, terrain, skill, t0, t1), ticks(t1 - t0), ticks(t2 - t0)});
+          {sample(laps, line, profile, terrain, pace, t0, t1), ticks(t1 - t0), ticks(t2 - t0)});
     }
   }
   return segments;
@@ -457,7 +516,7 @@ std::vector<double> centre_lip_speeds(const Centreline& line, const TrackProfile
   Run r;
   r.count = n;
   r.u.assign(static_cast<std::size_t>(n), 0.0);
-  ride(r, line, profile, surfaces, skill, true, 0, whoops_caps(line, profile, skill));
+  ride(r, line, profile, surfaces, skill, true, 0);
   std::vector<double> speeds;
   for (const JumpInfo& j : profile.jumps)
     speeds.push_back(r.v[static_cast<std::size_t>(line.index(j.lip_s))]);

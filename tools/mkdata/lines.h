@@ -1,10 +1,11 @@
 #pragma once
 // Seed lines for the robots: for each skill, a lines file whose segments
 // are the stretches between the line gates, each holding a few lines
-// (centre, inside and outside of the turns; on the first stretch one from
-// every starting gate position) sampled every 0.25 s at a speed a bike can
-// ride. Robots ride these from the first race; the line store replaces
-// them with better ridden ones as races are run.
+// (centre, inside and outside of the turns, and the centre at a steadier
+// pace; on the first stretch one from every starting gate position),
+// sampled about every 0.25 s at a speed a bike can ride. Robots ride these
+// from the first race and learn which of them suit each stretch; lines
+// ridden by players replace them in the store.
 
 #include <string>
 #include <vector>
