@@ -70,12 +70,16 @@ TrackDesc venloop_desc() {
   };
   // Every jump sits on a straight with room to line up before the lip
   // and to settle after the landing: a bike that is still turning or
-  // leaning when it takes off lands crossed up. The rhythm humps are a
-  // foot high with long backs and the whoops under a foot: higher ones
-  // pitched bikes in a pack over the bars one after the other.
+  // leaning when it takes off lands crossed up. The rhythm pair is a
+  // foot high with faces as long as a bike (12 degrees), and the whoops
+  // are under a foot. Short steep faces (26 degrees) kicked the rear wheel
+  // up as the front left the crest, and with two pairs in a row robots
+  // (who aim a little above their line's speed near every lip) flew the
+  // second one too fast and came down nose first past its landing, one
+  // after another. The pair ends before the leg bends toward the kink.
   d.features = {
       {FeatureKind::kTabletop, 8, 45, 6, 28, 30, 6, 13},
-      {FeatureKind::kRhythm, 10, 0, 1.0, 26, 0, 0, 12, 4, 19},
+      {FeatureKind::kRhythm, 9, 85, 1.0, 12, 0, 0, 8, 2, 20},
       {FeatureKind::kTabletop, 17, 45, 5, 28, 34, 0, 12},
       {FeatureKind::kWhoops, 19, 0, 0.9, 0, 0, 0, 0, 10, 8},
       {FeatureKind::kTabletop, 23, 110, 4, 26, 20, 0, 13},
