@@ -32,8 +32,9 @@ Vec3 clean_terrain_normal(Vec3 normal);
 // under the rectangle of half sides `reach_x` and `reach_z` around world
 // (x, z): cells i from floor((x - reach_x) / spacing) up to, not
 // including, ceil((x + reach_x) / spacing), and j likewise over z. `test`
-// returns a TerrainHit; the deepest one with depth above 0 is returned (the
-// first on a tie) with its normal cleaned. `depth_to_beat` is the depth of
+// returns a TerrainHit; the deepest one with depth above 0 is returned (on
+// a tie the first met: the cell under (x, z) is visited first, then the
+// others row by row) with its normal cleaned. `depth_to_beat` is the depth of
 // the deepest hit so far (0 before any): a test that can tell its triangle
 // gives no deeper hit may return no hit at once, which changes nothing. Nothing is
 // visited on an empty field, for a non-finite position or reach, or when a reach is not above 0.
@@ -99,15 +100,23 @@ TerrainHit walk_terrain(const HeightField& field, double x, double z, double rea
   const CellRange cells = cells_under(field, x, z, reach_x, reach_z);
   if (!cells.valid || cells_clear_below(field, cells, bottom)) return best;
   const int i0 = cells.i0, i1 = cells.i1, j0 = cells.j0, j1 = cells.j1;
-  for (int j = j0; j < j1; ++j) {
-    for (int i = i0; i < i1; ++i) {
-      CellTriangles cell = cell_triangles(field, i, j);
-      for (const TerrainTriangle* tri : {&cell.a, &cell.b}) {
-        TerrainHit hit = test(*tri, best.depth);
-        if (hit.depth > 0 && hit.depth > best.depth) best = hit;
-      }
+  if (i0 >= i1 || j0 >= j1) return best;
+  auto visit = [&](int i, int j) {
+    CellTriangles cell = cell_triangles(field, i, j);
+    for (const TerrainTriangle* tri : {&cell.a, &cell.b}) {
+      TerrainHit hit = test(*tri, best.depth);
+      if (hit.depth > 0 && hit.depth > best.depth) best = hit;
     }
-  }
+  };
+  // The cell under the shape's centre first: the deepest hit is mostly
+  // there, and once it is known most other triangles are let go by the
+  // tests' depth_to_beat before their costly part.
+  const int ic = std::clamp(static_cast<int>(std::floor(x / field.spacing)), i0, i1 - 1);
+  const int jc = std::clamp(static_cast<int>(std::floor(z / field.spacing)), j0, j1 - 1);
+  visit(ic, jc);
+  for (int j = j0; j < j1; ++j)
+    for (int i = i0; i < i1; ++i)
+      if (i != ic || j != jc) visit(i, j);
   if (best.depth > 0) {
     best.found = true;
     best.normal = clean_terrain_normal(best.normal);
