@@ -215,9 +215,11 @@ TEST(Riding, SameSceneSameStatesBitForBit) {
   // edge search began to settle on edges along the grid instead of
   // stopping short of them (and once more, by rounding alone, when edges
   // that pass below the core circle took one bracketed search instead of
-  // two Newton searches, and when the suspension's forces went onto the
-  // bodies instead of through the joints' motors).
-  EXPECT_EQ(first, "ebd5ec145126c2014817626d81bd4410bd990346");
+  // two Newton searches, when the suspension's forces went onto the
+  // bodies instead of through the joints' motors, and when the terrain walk
+  // began with the cell under the shape, which on this flat field picks
+  // another of the triangles that touch equally deep).
+  EXPECT_EQ(first, "f5e98ab13b5025b2432e78a881afb85716caf861");
 }
 
 }  // namespace
