@@ -137,9 +137,9 @@ std::vector<double> whoops_caps(const Centreline& line, const TrackProfile& prof
 }
 
 // Geometry, speed limits, speeds and times of a run whose offsets are set.
+// A run that does not close on itself starts from standing at the gate.
 void ride(Run& r, const Centreline& line, const TrackProfile& profile,
-          const std::vector<Surface>& surfaces, const Skill& skill, bool periodic,
-          double start_speed) {
+          const std::vector<Surface>& surfaces, const Skill& skill, bool periodic) {
   const int n = static_cast<int>(line.points.size());
   const int c = r.count;
   const std::vector<double> whoops_cap = whoops_caps(line, profile, skill);
@@ -234,7 +234,7 @@ void ride(Run& r, const Centreline& line, const TrackProfile& profile,
       }
     }
     r.v.assign(c, 0.0);
-    r.v[0] = periodic ? vb[0] : std::min(vb[0], start_speed);
+    r.v[0] = periodic ? vb[0] : 0;
     for (int round = 0; round < rounds; ++round) {
       for (int k = 0; k < c - (periodic ? 0 : 1); ++k) {
         int b = at(k + 1);
@@ -439,7 +439,7 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
         double merge = second > first ? smootherstep((along - first) / (second - first)) : 1;
         r.u[k] = (u0 * (1 - enter) + in_lane * enter) * (1 - merge) + centre[i] * merge;
       }
-      ride(r, line, profile, surfaces, skill, false, 0);
+      ride(r, line, profile, surfaces, skill, false);
       double t1 = time_at_s(r, profile.start_s + gate_rel(0) - kWheelAhead, line.step);
       if (g < 2) {
         add_unique(segments[0],
@@ -469,7 +469,7 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
     r.u.resize(r.count);
     for (int k = 0; k < r.count; ++k)
       r.u[k] = lap[static_cast<std::size_t>(wrap_index(r.first + k, n))];
-    ride(r, line, profile, surfaces, pace, false, 0);
+    ride(r, line, profile, surfaces, pace, false);
     for (int k = at_skill_pace(style) ? 1 : 2; k < g; ++k) {
       double t0 = time_at_s(r, profile.start_s + gate_rel(k - 1) - kWheelAhead, line.step);
       double t1 = time_at_s(r, profile.start_s + gate_rel(k) - kWheelAhead, line.step);
@@ -493,7 +493,7 @@ std::vector<std::vector<SeedLine>> seed_lines(const Centreline& line, const Trac
     r.u.resize(r.count);
     for (int k = 0; k < r.count; ++k)
       r.u[k] = lap[static_cast<std::size_t>(wrap_index(r.first + k, n))];
-    ride(r, line, profile, surfaces, pace, true, 0);
+    ride(r, line, profile, surfaces, pace, true);
     Run laps = repeat_laps(r, 3);
     for (int j = 0; j < g; ++j) {
       double from = L + (j == 0 ? 0 : gate_rel(j - 1));
@@ -516,7 +516,7 @@ std::vector<double> centre_lip_speeds(const Centreline& line, const TrackProfile
   Run r;
   r.count = n;
   r.u.assign(static_cast<std::size_t>(n), 0.0);
-  ride(r, line, profile, surfaces, skill, true, 0);
+  ride(r, line, profile, surfaces, skill, true);
   std::vector<double> speeds;
   for (const JumpInfo& j : profile.jumps)
     speeds.push_back(r.v[static_cast<std::size_t>(line.index(j.lip_s))]);
