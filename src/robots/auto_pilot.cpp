@@ -210,10 +210,15 @@ int find_threat(const PilotSession& s, int slot, const BikeView& b, Vec3 d) {
     Vec3 ov = to_vec(dBodyGetLinearVel(frame));
     const double their_v = length(ov);
     // Most of the field is far away: boxes that cannot reach each other
-    // need no edge tests (1 ft to spare over rounding).
-    const double apart = my_reach + ground_box_reach(their_v) + 1;
+    // need no edge tests (1 ft to spare over rounding). Their reach is
+    // below their_v + 6, so a looser bound lets most bikes go before it is
+    // worked out.
     const double dx = op.x - me.x, dz = op.z - me.z;
-    if (dx * dx + dz * dz > apart * apart) continue;
+    const double apart_sq = dx * dx + dz * dz;
+    const double loose = my_reach + their_v + 7;
+    if (apart_sq > loose * loose) continue;
+    const double apart = my_reach + ground_box_reach(their_v) + 1;
+    if (apart_sq > apart * apart) continue;
     Vec3 od = travel_direction(ov);
     GroundBox theirs = ground_box(op, od, their_v);
     if (!boxes_cross(mine, theirs) && !inside_box(mine, op)) continue;

@@ -71,6 +71,10 @@ TerrainHit sphere_triangle(Vec3 c, double r, Vec3 v0, Vec3 v1, Vec3 v2) {
 TerrainHit sphere_terrain_test(const HeightField& field, Vec3 centre, double radius) {
   return walk_terrain(field, centre.x, centre.z, radius, radius, centre.y - radius,
                       [&](const TerrainTriangle& t, double) {
+                        // A hit needs a point of the triangle within the
+                        // radius, unless the centre is sunk under the face,
+                        // which the box test never lets go.
+                        if (box_beyond_reach(t, centre, radius + clear_margin)) return TerrainHit{};
                         return sphere_triangle(centre, radius, t.v[0], t.v[1], t.v[2]);
                       });
 }

@@ -93,6 +93,22 @@ inline bool cells_clear_below(const HeightField& field, const CellRange& cells, 
   return bottom - clear_margin > top;
 }
 
+// True when the triangle's bounding box lies farther than `reach` from
+// `centre`, so no point of the triangle is within `reach` of it. A centre
+// below the box's lowest corner is never judged: a shape sunk under a face
+// is pushed out of it from any depth. False for non-finite input.
+inline bool box_beyond_reach(const TerrainTriangle& t, Vec3 centre, double reach) {
+  const Vec3 &a = t.v[0], &b = t.v[1], &c = t.v[2];
+  if (!(centre.y >= std::min({a.y, b.y, c.y}))) return false;
+  // Each gap is NaN-propagating (std::max keeps its first argument on a NaN).
+  double gap_x = std::max(
+      std::max(std::min({a.x, b.x, c.x}) - centre.x, centre.x - std::max({a.x, b.x, c.x})), 0.0);
+  double gap_z = std::max(
+      std::max(std::min({a.z, b.z, c.z}) - centre.z, centre.z - std::max({a.z, b.z, c.z})), 0.0);
+  double gap_y = std::max(centre.y - std::max({a.y, b.y, c.y}), 0.0);
+  return gap_x * gap_x + gap_y * gap_y + gap_z * gap_z > reach * reach;
+}
+
 template <typename TriangleTest>
 TerrainHit walk_terrain(const HeightField& field, double x, double z, double reach_x,
                         double reach_z, double bottom, TriangleTest&& test) {

@@ -178,25 +178,24 @@ struct Feature {
   Vec3 q;           // the edge point found
 };
 
-// True when the edge lies clearly farther than the tube radius from the
-// core circle: both ends on one side of the wheel plane by more, or its
-// nearest point to the hub more than R plus that away. The margin is far
-// above rounding.
-bool edge_beyond_tube(const Setup& s, int k, Vec3 e, double ee) {
-  double limit = s.r + touch_distance;
+// True when the edge lies farther than `limit` from the core circle: both
+// ends on one side of the wheel plane by more, or its nearest point to the
+// hub more than R plus that away.
+bool edge_beyond(const Setup& s, int k, Vec3 e, double ee, double limit) {
   double side0 = dot(s.v[k] - s.c, s.a), side1 = dot(s.v[(k + 1) % 3] - s.c, s.a);
   if (std::min(side0, side1) > limit || -std::max(side0, side1) > limit) return true;
   double t = std::clamp(dot(s.c - s.v[k], e) / ee, 0.0, 1.0);
   return length(s.v[k] + e * t - s.c) - s.R > limit;
 }
 
-void search_edge(const Setup& s, int k, Feature& best) {
+// The nearest point of edge k to the core circle, kept in `best` when
+// nearer. An edge farther than `reach` is let go: were it the nearest
+// feature, its hit would be too shallow to count.
+void search_edge(const Setup& s, int k, double reach, Feature& best) {
   Vec3 e = s.e[k];
   double ee = dot(e, e);
   if (!(ee > 0)) return;  // a collapsed edge: its corners stand for it
-  // Such an edge, were it the nearest feature, would give no contact, and
-  // otherwise does not matter: the Newton searches are spared.
-  if (edge_beyond_tube(s, k, e, ee)) return;
+  if (edge_beyond(s, k, e, ee, reach)) return;
   double t0 = dot(e, s.c - s.v[k]) / ee;
   Vec3 e_perp = perpendicular(e, s.a);
   double pp = dot(e_perp, e_perp);
@@ -274,11 +273,14 @@ TerrainHit general_case(const Setup& s, double depth_to_beat) {
   // The feature search below is the costly part of a wheel's terrain test,
   // and most triangles under a wheel lie clearly beyond its tube, or too
   // far from it to touch deeper than a triangle already met: those are let
-  // go first. The margin is far above rounding, so a triangle let go is one
-  // whose hit, if any, the walk would not have kept.
-  if (distance_bound(s) > s.r - std::max(depth_to_beat, 0.0) + touch_distance) return {};
+  // go first, as are the edges of the rest that lie that far. Only a
+  // feature nearer than `reach` gives a hit deeper than depth_to_beat, and
+  // the margin is far above rounding, so what is let go is what the walk
+  // would not have kept.
+  const double reach = s.r - std::max(depth_to_beat, 0.0) + touch_distance;
+  if (distance_bound(s) > reach) return {};
   Feature f;
-  for (int k = 0; k < 3; ++k) search_edge(s, k, f);
+  for (int k = 0; k < 3; ++k) search_edge(s, k, reach, f);
   for (int k = 0; k < 3; ++k) search_corner(s, k, f);
   TerrainHit hit;
   if (!std::isfinite(f.distance)) return hit;
@@ -432,11 +434,20 @@ TerrainHit torus_terrain(const HeightField& field, const Torus& torus) {
     return wheel.R * std::sqrt(std::max(1 - ak * ak, 0.0)) + wheel.r;
   };
   double bottom = wheel.c.y - extent(a.y);
-  return walk_terrain(field, wheel.c.x, wheel.c.z, extent(a.x) + clear_margin,
-                      extent(a.z) + clear_margin, bottom,
-                      [&](const TerrainTriangle& t, double depth_to_beat) {
-                        return wheel_triangle(wheel, t.v[0], t.v[1], t.v[2], depth_to_beat);
-                      });
+  return walk_terrain(
+      field, wheel.c.x, wheel.c.z, extent(a.x) + clear_margin, extent(a.z) + clear_margin, bottom,
+      [&](const TerrainTriangle& t, double depth_to_beat) {
+        // Every hit but that of a hub sunk under the face
+        // (which the box test never lets go) needs a point
+        // of the triangle within r - depth_to_beat of the
+        // core circle or its disc, so within R plus that of
+        // the hub: most triangles under a rolling wheel are
+        // let go here, before the costly set-up.
+        double reach =
+            wheel.R + std::max(wheel.r - std::max(depth_to_beat, 0.0), 0.0) + touch_distance;
+        if (box_beyond_reach(t, wheel.c, reach)) return TerrainHit{};
+        return wheel_triangle(wheel, t.v[0], t.v[1], t.v[2], depth_to_beat);
+      });
 }
 
 TerrainHit tyre_terrain_test(const HeightField& field, const WheelContact& wheel) {
