@@ -437,11 +437,10 @@ TerrainHit torus_terrain(const HeightField& field, const Torus& torus) {
   return walk_terrain(
       field, wheel.c.x, wheel.c.z, extent(a.x) + clear_margin, extent(a.z) + clear_margin, bottom,
       [&](const TerrainTriangle& t, double depth_to_beat) {
-        // Every hit but that of a hub sunk under the face
-        // (which the box test never lets go) needs a point
-        // of the triangle within r - depth_to_beat of the
-        // core circle or its disc, so within R plus that of
-        // the hub: most triangles under a rolling wheel are
+        // Every hit but that of a hub sunk under the face (which the box
+        // test never lets go) needs a point of the triangle within
+        // r - depth_to_beat of the core circle or its disc, so within R
+        // plus that of the hub: most triangles under a rolling wheel are
         // let go here, before the costly set-up.
         double reach =
             wheel.R + std::max(wheel.r - std::max(depth_to_beat, 0.0), 0.0) + touch_distance;
