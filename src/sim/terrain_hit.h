@@ -87,9 +87,17 @@ inline CellRange cells_under(const HeightField& field, double x, double z, doubl
 // True when every corner of the cells lies more than `clear_margin` below
 // `bottom` (a NaN bottom is never clear).
 inline bool cells_clear_below(const HeightField& field, const CellRange& cells, double bottom) {
+  if (field.heights.empty()) return !std::isnan(bottom) && bottom - clear_margin > 0;
+  // Samples beyond the border read the border's (as `sample` clamps), so the
+  // highest of the clamped block is the highest of the cells' corners.
+  const int last = field.size - 1;
+  const int i0 = std::clamp(cells.i0, 0, last), i1 = std::clamp(cells.i1, 0, last);
+  const int j0 = std::clamp(cells.j0, 0, last), j1 = std::clamp(cells.j1, 0, last);
   float top = -std::numeric_limits<float>::infinity();
-  for (int j = cells.j0; j <= cells.j1; ++j)
-    for (int i = cells.i0; i <= cells.i1; ++i) top = std::max(top, sample(field, i, j));
+  for (int j = j0; j <= j1; ++j) {
+    const float* row = field.heights.data() + static_cast<std::size_t>(field.size) * j;
+    for (int i = i0; i <= i1; ++i) top = std::max(top, row[i]);
+  }
   return bottom - clear_margin > top;
 }
 
