@@ -181,10 +181,10 @@ void foot_down(Bike& bike, const ControlContext& context) {
   if (bike.front_contact.depth <= 0) {
     // Airborne front: only a foot that can reach the ground.
     if (!context.terrain) return;
-    TerrainHit hit = sphere_terrain_test(context.terrain->field,
-                                         to_vec(dBodyGetPosition(bike.bodies[body_rider])),
-                                         bike.model.rider_pos.y + 1);
-    if (!hit.found) return;
+    if (!sphere_touches_terrain(context.terrain->field,
+                                to_vec(dBodyGetPosition(bike.bodies[body_rider])),
+                                bike.model.rider_pos.y + 1))
+      return;
   }
   double v = frame_speed(bike);
   double roll = roll_angle(bike.bodies[body_frame]);

@@ -68,13 +68,28 @@ TerrainHit sphere_triangle(Vec3 c, double r, Vec3 v0, Vec3 v1, Vec3 v2) {
   return hit;
 }
 
-TerrainHit sphere_terrain_test(const HeightField& field, Vec3 centre, double radius) {
+namespace {
+
+// The walk behind both queries; with `any_hit` every triangle after the
+// first hit is let go untested.
+TerrainHit walk_sphere(const HeightField& field, Vec3 centre, double radius, bool any_hit) {
   return walk_terrain(field, centre.x, centre.z, radius, radius, centre.y - radius,
-                      [&](const TerrainTriangle& t, double) {
+                      [&](const TerrainTriangle& t, double depth_to_beat) {
+                        if (any_hit && depth_to_beat > 0) return TerrainHit{};
                         // A hit needs a point of the triangle within the
                         // radius, unless the centre is sunk under the face,
                         // which the box test never lets go.
                         if (box_beyond_reach(t, centre, radius + clear_margin)) return TerrainHit{};
                         return sphere_triangle(centre, radius, t.v[0], t.v[1], t.v[2]);
                       });
+}
+
+}  // namespace
+
+TerrainHit sphere_terrain_test(const HeightField& field, Vec3 centre, double radius) {
+  return walk_sphere(field, centre, radius, false);
+}
+
+bool sphere_touches_terrain(const HeightField& field, Vec3 centre, double radius) {
+  return walk_sphere(field, centre, radius, true).found;
 }

@@ -19,3 +19,8 @@ TerrainHit sphere_triangle(Vec3 c, double r, Vec3 v0, Vec3 v1, Vec3 v2);
 // The sphere against every triangle under it (reach r): the deepest
 // contact, its normal cleaned and unit.
 TerrainHit sphere_terrain_test(const HeightField& field, Vec3 centre, double radius);
+
+// Whether the sphere touches the terrain at all: `sphere_terrain_test`'s
+// `found`, without looking further once one triangle touches (a big sphere
+// covers a hundred or more).
+bool sphere_touches_terrain(const HeightField& field, Vec3 centre, double radius);

@@ -235,9 +235,8 @@ void search_corner(const Setup& s, int k, Feature& best) {
 }
 
 // True when every corner lies on one side of the wheel's plane, farther
-// from it than the tube radius (by a margin far above rounding).
-bool beside_wheel_plane(const Setup& s) {
-  double limit = s.r + touch_distance;
+// from it than `limit`.
+bool beside_wheel_plane(const Setup& s, double limit) {
   double side[3];
   for (int k = 0; k < 3; ++k) side[k] = dot(s.v[k] - s.c, s.a);
   return std::min({side[0], side[1], side[2]}) > limit ||
@@ -372,9 +371,12 @@ TerrainHit wheel_triangle(const Wheel& wheel, Vec3 v0, Vec3 v1, Vec3 v2, double 
   if (!(dot(s.N, s.N) > 0) || !finite(s.N)) return none;
   // A triangle wholly beside the wheel's plane, farther than the tube, is
   // out of the tyre's reach unless the tyre is sunk under its face; with
-  // the hub above the face's plane it is not. The cheapest rejection, so
-  // it goes first.
-  if (dot(s.c - v0, s.N) > 0 && beside_wheel_plane(s)) return none;
+  // the hub above the face's plane it is not. Nor does a triangle farther
+  // than r - depth_to_beat touch deeper than that (the margin is far above
+  // rounding; never below it, so a triangle across the plane is kept). The
+  // cheapest rejection, so it goes first.
+  const double slab = std::max(s.r - std::max(depth_to_beat, 0.0), 0.0) + touch_distance;
+  if (dot(s.c - v0, s.N) > 0 && beside_wheel_plane(s, slab)) return none;
   s.n_hat = normalized(s.N);
   for (int k = 0; k < 3; ++k) {
     s.e[k] = s.v[(k + 1) % 3] - s.v[k];

@@ -2,7 +2,7 @@
 // bounding box, by the depth already met). Whatever they let go must be a
 // triangle whose hit the walk would not have kept: on a bumpy field, tyres
 // and spheres in every pose get exactly the hit of a plain walk that tests
-// every triangle in the same order.
+// every triangle in the same order, and a sphere's touch query agrees.
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,8 @@ TEST(TerrainWalk, SphereHitIsThatOfTestingEveryTriangle) {
   std::uniform_real_distribution<double> unit(0, 1);
   int touching = 0;
   for (int n = 0; n < 3000; ++n) {
-    double r = 0.1 + 0.9 * unit(rng);
+    // Body spheres, and now and then one as big as the rider's reach.
+    double r = n % 10 == 0 ? 2 + 2 * unit(rng) : 0.1 + 0.9 * unit(rng);
     double x = 3 + 10 * unit(rng), z = 3 + 10 * unit(rng);
     Vec3 c{x, height_at(field, x, z) + r * (1.3 - 3 * unit(rng)), z};
     SCOPED_TRACE(testing::Message() << "sphere " << n);
@@ -119,6 +120,7 @@ TEST(TerrainWalk, SphereHitIsThatOfTestingEveryTriangle) {
       return sphere_triangle(c, r, t.v[0], t.v[1], t.v[2]);
     });
     expect_same_hit(sphere_terrain_test(field, c, r), plain);
+    EXPECT_EQ(sphere_touches_terrain(field, c, r), plain.found);
     touching += plain.found;
   }
   EXPECT_GT(touching, 1500);
