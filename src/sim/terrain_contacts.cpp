@@ -97,14 +97,16 @@ bool shape_contacts(Bike& bike, int body_index, const Terrain& terrain) {
   dBodyID body = bike.bodies[body_index];
   BikeShape& copy = bike.shapes[body_index];
   if (!body || !copy.shape) return false;
-  // A part whose bounding sphere clears every sample under it cannot
-  // touch: each sphere's own walk would cover a part of those cells from
-  // higher up. Its centres are still brought up to date.
+  // Each sphere's own walk covers a part of the cells under the part's
+  // bounding sphere, so a sphere whose bottom clears the highest sample
+  // there cannot touch, and when the bounding sphere's bottom does, no
+  // sphere can. Their centres are still brought up to date.
   const dReal* origin = dBodyGetPosition(body);
   const double reach = copy.shape->bounding_radius + clear_margin;
   const CellRange cells = cells_under(terrain.field, origin[0], origin[2], reach, reach);
-  const bool clear = cells.valid && reach < max_walk_cells / 2 * terrain.field.spacing &&
-                     cells_clear_below(terrain.field, cells, origin[1] - reach);
+  const bool known_top = cells.valid && reach < max_walk_cells / 2 * terrain.field.spacing;
+  const float top = known_top ? cells_top(terrain.field, cells) : 0;
+  const bool clear = known_top && clear_above(origin[1] - reach, top);
   bool touched = false;
   size_t n = std::min(copy.spheres.size(), copy.shape->spheres.size());
   for (size_t i = 0; i < n; ++i) {
@@ -112,7 +114,7 @@ bool shape_contacts(Bike& bike, int body_index, const Terrain& terrain) {
     dVector3 world;
     dBodyGetRelPointPos(body, local.centre.x, local.centre.y, local.centre.z, world);
     copy.spheres[i].centre = to_vec(world);
-    if (clear) continue;
+    if (clear || (known_top && clear_above(world[1] - local.radius, top))) continue;
     TerrainHit hit = sphere_terrain_test(terrain.field, copy.spheres[i].centre, local.radius);
     if (!hit.found) continue;
     touched = true;

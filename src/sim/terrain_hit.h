@@ -84,12 +84,11 @@ inline CellRange cells_under(const HeightField& field, double x, double z, doubl
   return cells;
 }
 
-// True when every corner of the cells lies more than `clear_margin` below
-// `bottom` (a NaN bottom is never clear).
-inline bool cells_clear_below(const HeightField& field, const CellRange& cells, double bottom) {
-  if (field.heights.empty()) return !std::isnan(bottom) && bottom - clear_margin > 0;
-  // Samples beyond the border read the border's (as `sample` clamps), so the
-  // highest of the clamped block is the highest of the cells' corners.
+// The highest corner of the cells (0 on an empty field, as `sample` reads
+// it). Samples beyond the border read the border's, so the highest of the
+// clamped block is the highest of the cells' corners.
+inline float cells_top(const HeightField& field, const CellRange& cells) {
+  if (field.heights.empty()) return 0;
   const int last = field.size - 1;
   const int i0 = std::clamp(cells.i0, 0, last), i1 = std::clamp(cells.i1, 0, last);
   const int j0 = std::clamp(cells.j0, 0, last), j1 = std::clamp(cells.j1, 0, last);
@@ -98,7 +97,17 @@ inline bool cells_clear_below(const HeightField& field, const CellRange& cells, 
     const float* row = field.heights.data() + static_cast<std::size_t>(field.size) * j;
     for (int i = i0; i <= i1; ++i) top = std::max(top, row[i]);
   }
-  return bottom - clear_margin > top;
+  return top;
+}
+
+// True when `bottom` lies more than `clear_margin` above `top` (a NaN
+// bottom is never clear).
+inline bool clear_above(double bottom, float top) { return bottom - clear_margin > top; }
+
+// True when every corner of the cells lies more than `clear_margin` below
+// `bottom`.
+inline bool cells_clear_below(const HeightField& field, const CellRange& cells, double bottom) {
+  return clear_above(bottom, cells_top(field, cells));
 }
 
 // True when the triangle's bounding box lies farther than `reach` from
