@@ -208,15 +208,16 @@ int find_threat(const PilotSession& s, int slot, const BikeView& b, Vec3 d) {
     dBodyID frame = ob->bodies[body_frame];
     Vec3 op = to_vec(dBodyGetPosition(frame));
     Vec3 ov = to_vec(dBodyGetLinearVel(frame));
-    const double their_v = length(ov);
     // Most of the field is far away: boxes that cannot reach each other
     // need no edge tests (1 ft to spare over rounding). Their reach is
-    // below their_v + 6, so a looser bound lets most bikes go before it is
-    // worked out.
+    // below their speed + 6, and the speed at most the sum of the
+    // velocity's parts, so a looser bound lets most bikes go before their
+    // speed and reach are worked out.
     const double dx = op.x - me.x, dz = op.z - me.z;
     const double apart_sq = dx * dx + dz * dz;
-    const double loose = my_reach + their_v + 7;
+    const double loose = my_reach + std::fabs(ov.x) + std::fabs(ov.y) + std::fabs(ov.z) + 7;
     if (apart_sq > loose * loose) continue;
+    const double their_v = length(ov);
     const double apart = my_reach + ground_box_reach(their_v) + 1;
     if (apart_sq > apart * apart) continue;
     Vec3 od = travel_direction(ov);
