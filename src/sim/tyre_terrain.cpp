@@ -16,6 +16,14 @@ constexpr double newton_flat = 1.0 / (1 << 30);     // |f'| below this: Newton s
 
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// How near the core circle (or its disc) a feature must come for the tube
+// of radius r to touch it deeper than `depth_to_beat`: r less that depth,
+// never below 0, with a margin far above rounding. Whatever lies farther
+// gives a hit the walk would not keep.
+double feature_reach(double r, double depth_to_beat) {
+  return std::max(r - std::max(depth_to_beat, 0.0), 0.0) + touch_distance;
+}
+
 // The part of v at right angles to the unit vector a.
 Vec3 perpendicular(Vec3 v, Vec3 a) { return v - a * dot(v, a); }
 
@@ -272,11 +280,8 @@ TerrainHit general_case(const Setup& s, double depth_to_beat) {
   // The feature search below is the costly part of a wheel's terrain test,
   // and most triangles under a wheel lie clearly beyond its tube, or too
   // far from it to touch deeper than a triangle already met: those are let
-  // go first, as are the edges of the rest that lie that far. Only a
-  // feature nearer than `reach` gives a hit deeper than depth_to_beat, and
-  // the margin is far above rounding, so what is let go is what the walk
-  // would not have kept.
-  const double reach = s.r - std::max(depth_to_beat, 0.0) + touch_distance;
+  // go first, as are the edges of the rest that lie that far.
+  const double reach = feature_reach(s.r, depth_to_beat);
   if (distance_bound(s) > reach) return {};
   Feature f;
   for (int k = 0; k < 3; ++k) search_edge(s, k, reach, f);
@@ -371,12 +376,11 @@ TerrainHit wheel_triangle(const Wheel& wheel, Vec3 v0, Vec3 v1, Vec3 v2, double 
   if (!(dot(s.N, s.N) > 0) || !finite(s.N)) return none;
   // A triangle wholly beside the wheel's plane, farther than the tube, is
   // out of the tyre's reach unless the tyre is sunk under its face; with
-  // the hub above the face's plane it is not. Nor does a triangle farther
-  // than r - depth_to_beat touch deeper than that (the margin is far above
-  // rounding; never below it, so a triangle across the plane is kept). The
-  // cheapest rejection, so it goes first.
-  const double slab = std::max(s.r - std::max(depth_to_beat, 0.0), 0.0) + touch_distance;
-  if (dot(s.c - v0, s.N) > 0 && beside_wheel_plane(s, slab)) return none;
+  // the hub above the face's plane it is not, nor one farther than
+  // `feature_reach` (never below the margin, so a triangle across the plane
+  // is kept). The cheapest rejection, so it goes first.
+  if (dot(s.c - v0, s.N) > 0 && beside_wheel_plane(s, feature_reach(s.r, depth_to_beat)))
+    return none;
   s.n_hat = normalized(s.N);
   for (int k = 0; k < 3; ++k) {
     s.e[k] = s.v[(k + 1) % 3] - s.v[k];
@@ -441,12 +445,11 @@ TerrainHit torus_terrain(const HeightField& field, const Torus& torus) {
       [&](const TerrainTriangle& t, double depth_to_beat) {
         // Every hit but that of a hub sunk under the face (which the box
         // test never lets go) needs a point of the triangle within
-        // r - depth_to_beat of the core circle or its disc, so within R
-        // plus that of the hub: most triangles under a rolling wheel are
-        // let go here, before the costly set-up.
-        double reach =
-            wheel.R + std::max(wheel.r - std::max(depth_to_beat, 0.0), 0.0) + touch_distance;
-        if (box_beyond_reach(t, wheel.c, reach)) return TerrainHit{};
+        // `feature_reach` of the core circle or its disc, so within R plus
+        // that of the hub: most triangles under a rolling wheel are let go
+        // here, before the costly set-up.
+        if (box_beyond_reach(t, wheel.c, wheel.R + feature_reach(wheel.r, depth_to_beat)))
+          return TerrainHit{};
         return wheel_triangle(wheel, t.v[0], t.v[1], t.v[2], depth_to_beat);
       });
 }
